@@ -1,0 +1,26 @@
+# The README's commands. The build itself is CMake's, in build/.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+OCTAVE ?= octave-cli --norc --no-history --quiet
+
+.PHONY: all build demo test clean
+
+all: build
+
+build:
+	@scripts/deps.sh build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo:
+	@scripts/deps.sh demo
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('examples'); lagkit_demo"
+
+test:
+	@scripts/deps.sh test
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,37 @@
+/* The gateway frame linked into every lagkit module: the type test, the
+   integer conversion of parameters and the entry points the host looks up. */
+#ifndef LAGKIT_FRAME_H
+#define LAGKIT_FRAME_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "mex.h"
+
+/* True exactly when a is numeric, not complex, not sparse and double. The
+   predicates are asked in that order and asking stops at the first one that
+   decides; an empty real double matrix passes. */
+bool is_real_double(const mxArray* a);
+
+/* v truncated toward zero to a 32-bit signed integer; NaN, infinities and
+   values whose truncation lies outside the 32-bit range give INT32_MIN. */
+int32_t trunc_to_int(double v);
+
+/* True when a reports 2^31 or more rows or columns, more than the 32-bit
+   counts the modules hold. */
+bool too_large(const mxArray* a);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Every module defines mexFunction (declared by the host's mex.h). Where the
+   platform has a version text, the frame exports it through mexVersion: a
+   constant text that lives as long as the module file is loaded. */
+const char* mexVersion(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

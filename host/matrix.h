@@ -1,0 +1,43 @@
+/* The stand-in host's matrix library (libmx): the part of the host's matrix
+   interface that lagkit modules call, with the host API's C signatures. */
+#ifndef LAGKIT_HOST_MATRIX_H
+#define LAGKIT_HOST_MATRIX_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+typedef struct mxArray_tag mxArray;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* Row and column counts, as the host holds them. */
+size_t mxGetM(const mxArray* a);
+size_t mxGetN(const mxArray* a);
+
+/* First byte of the array's own data (the real part of a complex array, the
+   values of a sparse one); NULL when the array holds no elements. */
+double* mxGetPr(const mxArray* a);
+
+bool mxIsNumeric(const mxArray* a);
+bool mxIsComplex(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
+bool mxIsDouble(const mxArray* a);
+
+/* A new zero-filled m-by-n double matrix; the host owns it. Never NULL: a
+   request the host cannot meet ends the call with an error. */
+mxArray* mxCreateDoubleMatrix(size_t m, size_t n, mxComplexity flag);
+
+/* A zero-filled block of n elements of size bytes, released by the host when
+   the call ends. Never NULL, as above. */
+void* mxCalloc(size_t n, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,25 @@
+% LAGSQDIST  Block sums of squared differences between two signals at lag pairs.
+%
+%   lagsqdist(X, Y, R, LAGS)
+%   lagsqdist(X, Y, R, LAGS, N)
+%
+%   X, Y  signals: real double column vectors (Y may be X itself).
+%   R     result: a real double MR-by-NR matrix, overwritten IN PLACE.
+%   LAGS  2-by-NR real double matrix of 0-based offsets: row 1 into X,
+%         row 2 into Y, one column per column of R.
+%   N     block length (default 1); its first element is used, truncated.
+%
+%   Every element of R is overwritten:
+%     R(j+1, i+1) = sum over k = 0..N-1 of
+%                   (X(xl + N*j + k + 1) - Y(yl + N*j + k + 1))^2
+%   where (xl, yl) = LAGS(:, i+1). With N <= 0 every element becomes 0.
+%   Nothing is returned. Both signals must hold max(LAGS) + N*MR samples;
+%   otherwise the values involved are printed and an error is raised.
+%
+%   R is changed in place, and so is every variable that shares storage
+%   with it: make R with zeros(...) (or copy it with R * 1) before the call.
+%
+%   Example:
+%     X = [1; 2; 4; 7; 11];
+%     R = zeros(3, 1);
+%     lagsqdist(X, X, R, [1; 0]);   % R is now [1; 4; 9]

@@ -1,0 +1,105 @@
+// Shared helpers of the unit tests.
+#ifndef LAGKIT_TESTS_TESTING_H
+#define LAGKIT_TESTS_TESTING_H
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lagkit_test {
+
+using harness::Array;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// Every module name the build made, in build order.
+inline std::vector<std::string> module_names()
+{
+    std::vector<std::string> names;
+    std::stringstream s(LAGKIT_MODULES);
+    for (std::string n; std::getline(s, n, ',');) names.push_back(n);
+    return names;
+}
+
+// The arguments of one call: owned arrays and the handles passed.
+struct Args {
+    std::vector<Array> arrays;
+    std::vector<const mxArray*> in;
+
+    Args() = default;
+    Args(Args&&) = default;
+    Args& operator=(Args&&) = default;
+    Args(const Args&) = delete;
+
+    Args& add(Array a)
+    {
+        in.push_back(a.get());
+        arrays.push_back(std::move(a));
+        return *this;
+    }
+    // The same handle passed again (two inputs that are the same matrix).
+    Args& again(size_t i)
+    {
+        in.push_back(in.at(i));
+        return *this;
+    }
+    std::vector<std::vector<unsigned char>> snapshot() const
+    {
+        std::vector<std::vector<unsigned char>> s;
+        for (const Array& a : arrays) s.push_back(a.bytes());
+        return s;
+    }
+};
+
+// One row of a check table: how to break the arguments and what must be said.
+struct CheckCase {
+    std::string what;
+    std::function<Args()> args;
+    std::string message;
+    std::string printed = "";
+    int nlhs = 0;
+};
+
+inline std::ostream& operator<<(std::ostream& o, const CheckCase& c) { return o << c.what; }
+
+// Runs a failing case: exact message and printed text, inputs unchanged,
+// nothing handed back and everything the call created released.
+inline void expect_failure(const std::string& module, const CheckCase& c)
+{
+    Args a = c.args();
+    auto before = a.snapshot();
+    harness::Result r = harness::call(module, c.nlhs, a.in);
+    EXPECT_TRUE(r.failed) << c.what;
+    EXPECT_EQ(r.error, c.message) << c.what;
+    EXPECT_EQ(r.printed, c.printed) << c.what;
+    EXPECT_EQ(a.snapshot(), before) << c.what << ": a failed call changed an input";
+    for (size_t i = 0; i < r.out.size(); i++) EXPECT_FALSE(r.out[i]) << c.what << ": slot " << i;
+    EXPECT_EQ(r.report.matrices_released, r.report.matrices_created) << c.what;
+    EXPECT_EQ(r.report.blocks_released, r.report.blocks_allocated) << c.what;
+}
+
+// A readable failure for vectors of doubles compared bit for bit.
+inline std::string show(const std::vector<double>& v)
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << "(";
+    for (size_t i = 0; i < v.size(); i++) o << (i ? ", " : "") << v[i];
+    return o.str() + ")";
+}
+
+#define EXPECT_BITS(actual, expected)                                                    \
+    EXPECT_TRUE(harness::same_bits((actual), (expected)))                                \
+        << "actual " << lagkit_test::show(actual) << "\nexpected " << lagkit_test::show(expected)
+
+} // namespace lagkit_test
+
+#endif
