@@ -50,4 +50,15 @@ function lagkit_demo ()
   printf ("fracsample: X = [10; 20; 40], positions [%s]\n", num2str (q', "%g "));
   fracsample ([10; 20; 40], q);
   printf ("  values = [%s]\n\n", num2str (q', "%g "));
+
+  % boxtotal: running sums over a window that may be fractional, in place.
+  x = [1; 2; 3; 4; 5] * 1;   % a fresh copy: the literal must not be written to
+  boxtotal (x, 2.5);
+  printf ("boxtotal: [1 2 3 4 5] with N = 2.5\n");
+  printf ("  x = [%s]   (row 1 is 1 + 1.5*2; the last row is kept)\n\n", strtrim (sprintf ("%g ", x)));
+
+  % multibox: repeated running means, full length or trimmed to the input.
+  printf ("multibox: [1 2 3 4], SMOOTH = 2, NPASSES = 2\n");
+  printf ("  full    [%s]\n", strtrim (sprintf ("%g ", multibox ([1; 2; 3; 4], 2, 2))));
+  printf ("  trimmed [%s]\n", strtrim (sprintf ("%g ", multibox ([1; 2; 3; 4], 2, 2, "trim"))));
 endfunction
