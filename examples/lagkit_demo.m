@@ -61,4 +61,21 @@ function lagkit_demo ()
   printf ("multibox: [1 2 3 4], SMOOTH = 2, NPASSES = 2\n");
   printf ("  full    [%s]\n", strtrim (sprintf ("%g ", multibox ([1; 2; 3; 4], 2, 2))));
   printf ("  trimmed [%s]\n", strtrim (sprintf ("%g ", multibox ([1; 2; 3; 4], 2, 2, "trim"))));
+
+  % meanratio: normalise that difference function (as a column: one column
+  % per frame) by its cumulative mean, in place; d is copied first.
+  dn = d(:) * 1;
+  meanratio (dn);
+  printf ("meanratio: the normalised function is 1 at lag 0, %.3g at lag %d\n\n", ...
+          dn(period + 1), period);
+
+  % dippick and dippick2: the first acceptable dip of each frame, as a
+  % 0-based row (a lag), between lags 2 and 100.
+  printf ("dippick: lag of the first dip below 0.1: %d\n", dippick (dn, [2 numel(taus)], 0.1));
+  printf ("dippick2: lag of the first dip below the minimum + 0.1: %d\n", ...
+          dippick2 (dn, [2 numel(taus)], 0.1));
+  frame = [9 8 7 6 0.4 0.3 0.35 0.2 0.25 0.1]';
+  printf ("dippick on [%s] between rows 1 and 9, T = 1: row %d\n", ...
+          num2str (frame', "%g "), dippick (frame, [1 10], 1));
+  printf ("  (rows 7 and 9 are lower, but lie beyond the search limit floor(1.5*5))\n");
 endfunction
