@@ -3,7 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 OCTAVE ?= octave-cli --norc --no-history --quiet
 
-.PHONY: all build demo test clean
+PREFIX ?= /usr/local
+
+.PHONY: all build demo test dist install clean
 
 all: build
 
@@ -21,6 +23,17 @@ test:
 	@scripts/deps.sh test
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# dist/lagkit-<version>.tar.gz (Octave package) and dist/lagkit-<version>-matlab/
+dist:
+	@scripts/deps.sh build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target dist
+
+# The Octave module files and .m files into $(DESTDIR)$(PREFIX)/lib/lagkit/octave
+install:
+	@$(MAKE) --no-print-directory build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
