@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 OCTAVE ?= octave-cli --norc --no-history --quiet
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test sanitize fuzz fuzz-ci fuzz-seeds clean
 
 all: build
 
@@ -22,5 +22,23 @@ test:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	JOBS=$(JOBS) scripts/ci-sanitize.sh build-asan
+
+# Each module's libFuzzer target for FUZZ_SECONDS (clang; build in build-fuzz).
+FUZZ_SECONDS ?= 60
+fuzz:
+	JOBS=$(JOBS) scripts/fuzz.sh --each $(FUZZ_SECONDS)
+
+# What CI runs: every fuzzer briefly, about FUZZ_TOTAL seconds in all.
+FUZZ_TOTAL ?= 120
+fuzz-ci:
+	JOBS=$(JOBS) scripts/fuzz.sh --total $(FUZZ_TOTAL)
+
+# Rewrites the committed seed corpus (tests/fuzz/corpus/).
+fuzz-seeds:
+	JOBS=$(JOBS) scripts/fuzz.sh --seeds
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz
