@@ -5,7 +5,7 @@ OCTAVE ?= octave-cli --norc --no-history --quiet
 
 PREFIX ?= /usr/local
 
-.PHONY: all build demo test dist install clean
+.PHONY: all build demo test dist install sanitize fuzz fuzz-ci fuzz-seeds clean
 
 all: build
 
@@ -35,5 +35,23 @@ install:
 	@$(MAKE) --no-print-directory build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	JOBS=$(JOBS) scripts/ci-sanitize.sh build-asan
+
+# Each module's libFuzzer target for FUZZ_SECONDS (clang; build in build-fuzz).
+FUZZ_SECONDS ?= 60
+fuzz:
+	JOBS=$(JOBS) scripts/fuzz.sh --each $(FUZZ_SECONDS)
+
+# What CI runs: every fuzzer briefly, about FUZZ_TOTAL seconds in all.
+FUZZ_TOTAL ?= 120
+fuzz-ci:
+	JOBS=$(JOBS) scripts/fuzz.sh --total $(FUZZ_TOTAL)
+
+# Rewrites the committed seed corpus (tests/fuzz/corpus/).
+fuzz-seeds:
+	JOBS=$(JOBS) scripts/fuzz.sh --seeds
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz
