@@ -192,10 +192,24 @@ LAGSQDIST_AVX2 static void column_avx2(const double* xs, const double* ys, doubl
     column_plain(xs, ys, out, n, j, mr);
 }
 
-/* n = 1: out[j] = (xs[j] - ys[j])^2, a stream through the column. */
-LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, double* out, int32_t mr)
+/* n = 1: out[j] = (xs[j] - ys[j])^2, a stream through the column. With
+   stream set the stores bypass the caches (for results far larger than
+   them): they start once out + j is 32-byte aligned. */
+LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, double* out, int32_t mr, bool stream)
 {
     int32_t j = 0;
+    if (stream) {
+        for (; j < mr && (reinterpret_cast<uintptr_t>(out + j) & 31) != 0; j++) {
+            const double d = xs[j] - ys[j];
+            out[j] = d * d;
+        }
+        for (; j + 8 <= mr; j += 8) {
+            const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(xs + j), _mm256_loadu_pd(ys + j));
+            const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(xs + j + 4), _mm256_loadu_pd(ys + j + 4));
+            _mm256_stream_pd(out + j, _mm256_mul_pd(d0, d0));
+            _mm256_stream_pd(out + j + 4, _mm256_mul_pd(d1, d1));
+        }
+    }
     for (; j + 8 <= mr; j += 8) {
         const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(xs + j), _mm256_loadu_pd(ys + j));
         const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(xs + j + 4), _mm256_loadu_pd(ys + j + 4));
@@ -276,6 +290,8 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
     }
 #ifdef LAGSQDIST_X86
     const bool avx2 = have_avx2();
+    // Results of 32 MB or more go past the caches to memory (n = 1).
+    const bool stream = static_cast<int64_t>(mr) * nr >= (int64_t(1) << 22);
 #endif
     int32_t i = 0;
     while (i < nr) {
@@ -308,7 +324,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
         }
 #ifdef LAGSQDIST_X86
         if (avx2 && n == 1) {
-            squares_avx2(xs, ys, out, mr);
+            squares_avx2(xs, ys, out, mr, stream);
             i++;
             continue;
         }
@@ -321,6 +337,9 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
         column_plain(xs, ys, out, n, 0, mr);
         i++;
     }
+#ifdef LAGSQDIST_X86
+    if (stream) _mm_sfence(); // the streamed stores are seen before the call returns
+#endif
 }
 
 /* True when the n doubles at a overlap the m doubles at b. */

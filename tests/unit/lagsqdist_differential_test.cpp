@@ -150,6 +150,16 @@ TEST(LagsqdistDifferential, FiniteValuesInTheBenchmarkShape)
         for (int n : {1, 32}) compare(m, "(0, tau), tau = 0..89", l, n, 50, true, g, false);
 }
 
+// N = 1 with a result of 32 MB or more takes the path whose stores bypass
+// the caches; an odd row count leaves columns at every alignment.
+TEST(LagsqdistDifferential, SquaresIntoALargeResult)
+{
+    std::mt19937 g(65537);
+    Lags l;
+    for (int t = 0; t < 64; t++) l.push_back({0, t});
+    compare("lagsqdist", "(0, tau), R 65537x64", l, 1, 65537, true, g, true);
+}
+
 TEST(LagsqdistDifferential, EmptyBlocksGiveZeros)
 {
     std::mt19937 g(3);
