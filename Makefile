@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 OCTAVE ?= octave-cli --norc --no-history --quiet
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test bench bench-octave clean
 
 all: build
 
@@ -22,5 +22,22 @@ test:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmark table (bench/): module files against the plain reference loops
+# and the machine limits. Not part of the tests. BENCH_ARGS go to the binary
+# (e.g. BENCH_ARGS=--benchmark_filter=lagsqdist).
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?= --benchmark_repetitions=3
+bench:
+	@scripts/deps.sh bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DLAGKIT_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target lagkit_bench
+	$(BENCH_BUILD)/bench/lagkit_bench $(BENCH_ARGS)
+
+# Each module timed in Octave against the vectorised Octave code it replaces.
+bench-octave:
+	@scripts/deps.sh build
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('bench/octave'); compare_octave"
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

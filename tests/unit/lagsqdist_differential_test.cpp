@@ -119,8 +119,12 @@ void compare(const char* module, const char* what, const Lags& lags, int n, int 
     Result res = call(module, 0, a.in);
     ASSERT_FALSE(res.failed) << module << ", " << what << ": " << res.error;
     std::vector<double> got = a.arrays[same_signal ? 1 : 2].values();
-    EXPECT_BITS(got, want) << module << ", " << what << ", N " << n << ", mr " << mr << ", nr " << nr
-                           << (same_signal ? ", X = Y" : "");
+    if (same_bits(got, want)) return;
+    size_t e = 0;
+    while (same_bits({got[e]}, {want[e]})) e++;
+    ADD_FAILURE() << module << ", " << what << ", N " << n << ", mr " << mr << ", nr " << nr
+                  << (same_signal ? ", X = Y" : "") << ": R(" << e % size_t(mr) << ", " << e / size_t(mr)
+                  << ") is " << show({got[e]}) << ", the reference gives " << show({want[e]});
 }
 
 TEST(LagsqdistDifferential, MatchesTheReferenceOnEveryPattern)
