@@ -194,7 +194,7 @@ private:
         for (const Entry* e : rows)
             if (e->role == "reference") ref_seconds[e->kernel + "/" + e->size] = median(e->seconds);
 
-        std::printf("\n%-11s %-36s %11s %6s %18s %8s  %s\n", "kernel", "size", "time", "noise", "throughput",
+        std::printf("\n%-11s %-52s %11s %6s %18s %8s  %s\n", "kernel", "size", "time", "noise", "throughput",
                     "x ref", "% of limit");
         for (const Entry* e : rows) {
             const double s = median(e->seconds);
@@ -214,7 +214,7 @@ private:
                 else
                     std::snprintf(share, sizeof share, "(limit %s not measured)", e->limit.c_str());
             }
-            std::printf("%-11s %-36s %11s %6s %18s %8s  %s\n", label.c_str(),
+            std::printf("%-11s %-52s %11s %6s %18s %8s  %s\n", label.c_str(),
                         e->role == "reference" ? "" : e->size.c_str(), time_text(s).c_str(), noise, thr, ratio,
                         share);
         }
