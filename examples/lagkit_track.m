@@ -1,0 +1,122 @@
+function [f0, ap, t] = lagkit_track(x, fs, varargin)
+% LAGKIT_TRACK  Fundamental frequency and aperiodicity of a signal, frame by frame.
+%
+%   [f0, ap, t] = lagkit_track(x, fs)
+%   [f0, ap, t] = lagkit_track(x, fs, 'Name', value, ...)
+%
+%   x    the signal (a vector, any numeric class), fs its sampling rate in Hz.
+%   f0   fundamental frequency of each frame in Hz (a row), NaN where the frame
+%        is judged unperiodic (its aperiodicity is above the voicing limit).
+%   ap   aperiodicity of each frame (a row): the normalised difference at the
+%        chosen period, near 0 for a strictly periodic frame, near 1 for noise.
+%   t    time of each frame in seconds (a row): the centre of its window.
+%
+%   Options (name, default):
+%     'Lowest'     50     lowest fundamental searched for, in Hz
+%     'Highest'    1000   highest fundamental searched for, in Hz
+%     'Threshold'  0.1    dip threshold of the period pick
+%     'Hop'        0.005  frame step in seconds, rounded to whole samples
+%     'Window'     []     window in seconds; default the longest period,
+%                         ceil(fs/Lowest) samples; rounded up to whole hops
+%     'Voicing'    0.3    voicing limit on the aperiodicity
+%     'Relative'   false  true: a dip counts when it lies below the frame's
+%                         own lowest difference plus Threshold (dippick2),
+%                         instead of below Threshold itself (dippick)
+%
+%   The difference function of a frame starting at sample s, over a window
+%   of W samples, is d(tau) = sum over k = s..s+W-1 of (x(k) - x(k+tau))^2,
+%   normalised as d'(0) = 1, d'(tau) = d(tau) / mean(d(1..tau)). The
+%   period is the first dip of d' between fs/Highest and fs/Lowest, refined
+%   between samples by a parabola, and ap is d' at the refined period.
+%
+%   Needs the lagkit modules lagsqdist, boxtotal, meanratio, dippick,
+%   dippick2, vertexfit and fracsample on the path.
+%
+%   Example:
+%     fs = 16000; t = (0:fs-1)' / fs;
+%     x = sin(2*pi*220*t) + 0.5*sin(2*pi*440*t);
+%     [f0, ap, tt] = lagkit_track(x, fs);
+%     plot(tt, f0)
+
+  opt = struct('lowest', 50, 'highest', 1000, 'threshold', 0.1, ...
+               'hop', 0.005, 'window', [], 'voicing', 0.3, 'relative', false);
+  opt = parse_options(opt, varargin);
+  if ~isnumeric(fs) || ~isscalar(fs) || ~(fs > 0)
+    error('lagkit_track: fs should be a positive number');
+  end
+  if ~(opt.lowest > 0 && opt.highest > opt.lowest)
+    error('lagkit_track: need 0 < Lowest < Highest');
+  end
+
+  x = double(x(:));
+  hop = max(1, round(opt.hop * fs));        % block length of lagsqdist
+  taumin = max(1, floor(fs / opt.highest)); % shortest period searched, samples
+  taumax = ceil(fs / opt.lowest);           % longest period searched, samples
+  if isempty(opt.window)
+    win = taumax;
+  else
+    win = round(opt.window * fs);
+  end
+  nb = max(1, ceil(win / hop));             % window in whole blocks
+  win = nb * hop;
+  nlag = taumax + 2;                        % lags 0 .. taumax+1, one row each
+
+  % Every block of hop samples is differenced at every lag; the last lag
+  % needs nlag-1 samples beyond the last block.
+  nblocks = floor((numel(x) - (nlag - 1)) / hop);
+  nframes = nblocks - nb + 1;
+  if nframes < 1
+    f0 = zeros(1, 0); ap = zeros(1, 0); t = zeros(1, 0);
+    return
+  end
+
+  % R(j, tau+1): sum over block j of (x(k) - x(k+tau))^2.
+  R = zeros(nblocks, nlag);
+  lags = [zeros(1, nlag); 0:nlag-1];
+  lagsqdist(x, x, R, lags, hop);
+
+  % Sum nb blocks into one window per frame: row j then covers the window
+  % that starts at block j.
+  boxtotal(R, nb);
+
+  % One column per frame, one row per lag, normalised by the cumulative mean.
+  D = zeros(nlag, nframes);
+  D(:, :) = R(1:nframes, :).';
+  meanratio(D);
+
+  % The period pick: 0-based rows of D are lags.
+  bounds = [taumin, taumax + 1];
+  if opt.relative
+    lag = dippick2(D, bounds, opt.threshold);
+  else
+    lag = dippick(D, bounds, opt.threshold);
+  end
+
+  % Sub-sample refinement: the offset of the parabola's vertex at the picked
+  % lag (0 where the pick is not an interior local minimum).
+  [~, offset] = vertexfit(D);
+  col0 = (0:nframes-1) * nlag;              % 0-based start of each column
+  lagf = lag + offset(col0 + lag + 1);
+
+  % Aperiodicity: d' read at the refined lag, interpolated between rows.
+  pos = (col0 + lagf).';
+  fracsample(D(:), pos);
+  ap = pos.';
+
+  f0 = fs ./ lagf;
+  f0(~(ap <= opt.voicing)) = NaN;
+  t = ((0:nframes-1) * hop + win / 2) / fs;
+end
+
+function opt = parse_options(opt, args)
+  if mod(numel(args), 2) ~= 0
+    error('lagkit_track: options come in name, value pairs');
+  end
+  for i = 1:2:numel(args)
+    name = args{i};
+    if ~ischar(name) || ~isfield(opt, lower(name))
+      error('lagkit_track: unknown option');
+    end
+    opt.(lower(name)) = args{i + 1};
+  end
+end
