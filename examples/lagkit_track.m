@@ -18,16 +18,22 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
 %     'Hop'        0.005  frame step in seconds, rounded to whole samples
 %     'Window'     []     window in seconds; default the longest period,
 %                         ceil(fs/Lowest) samples; rounded up to whole hops
-%     'Voicing'    0.3    voicing limit on the aperiodicity
+%     'Voicing'    0.35   voicing limit on the aperiodicity
 %     'Relative'   false  true: a dip counts when it lies below the frame's
 %                         own lowest difference plus Threshold (dippick2),
 %                         instead of below Threshold itself (dippick)
+%     'Local'      []     span in seconds of the best-local-estimate step;
+%                         default the window; 0 turns the step off
 %
 %   The difference function of a frame starting at sample s, over a window
 %   of W samples, is d(tau) = sum over k = s..s+W-1 of (x(k) - x(k+tau))^2,
 %   normalised as d'(0) = 1, d'(tau) = d(tau) / mean(d(1..tau)). The
 %   period is the first dip of d' between fs/Highest and fs/Lowest, refined
 %   between samples by a parabola, and ap is d' at the refined period.
+%   Then each frame is compared with the most periodic frame (lowest ap)
+%   within the Local span around it: where their fundamentals differ by
+%   more than 20 %, the frame's period is picked again within 20 % of that
+%   frame's. This mends most octave errors at the edges of voiced stretches.
 %
 %   Needs the lagkit modules lagsqdist, boxtotal, meanratio, dippick,
 %   dippick2, vertexfit and fracsample on the path.
@@ -39,7 +45,8 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
 %     plot(tt, f0)
 
   opt = struct('lowest', 50, 'highest', 1000, 'threshold', 0.1, ...
-               'hop', 0.005, 'window', [], 'voicing', 0.3, 'relative', false);
+               'hop', 0.005, 'window', [], 'voicing', 0.35, 'relative', false, ...
+               'local', []);
   opt = parse_options(opt, varargin);
   if ~isnumeric(fs) || ~isscalar(fs) || ~(fs > 0)
     error('lagkit_track: fs should be a positive number');
@@ -86,26 +93,57 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
 
   % The period pick: 0-based rows of D are lags.
   bounds = [taumin, taumax + 1];
+  lag = pick(D, bounds, opt);
+
+  % Sub-sample refinement: the offset of the parabola's vertex at each
+  % interior local minimum of every column (0 elsewhere).
+  [~, offset] = vertexfit(D);
+  col0 = (0:nframes-1) * nlag;              % 0-based start of each column
+  [lagf, ap] = refine(D, offset, col0, lag);
+
+  % Best local estimate: compare each frame with the most periodic frame
+  % around it, and pick again, near that frame's period, where the two
+  % disagree by more than 20 %.
+  if isempty(opt.local)
+    span = nb + 1;
+  else
+    span = 2 * round(opt.local * fs / hop / 2) + 1;
+  end
+  if span > 1 && nframes >= 2
+    best = spanlow(ap, span * ones(1, nframes));
+    ref = lagf(best);
+    redo = find(abs(lagf - ref) > 0.2 * lagf);
+    for j = redo
+      lo = max(taumin, floor(ref(j) / 1.2));
+      hi = min(taumax + 1, ceil(ref(j) / 0.8) + 1);
+      lag(j) = pick(D(:, j), [lo, hi], opt);
+    end
+    if ~isempty(redo)
+      [lagf(redo), ap(redo)] = refine(D, offset, col0(redo), lag(redo));
+    end
+  end
+
+  f0 = fs ./ lagf;
+  f0(~(ap <= opt.voicing)) = NaN;
+  t = ((0:nframes-1) * hop + win / 2) / fs;
+end
+
+function lag = pick(D, bounds, opt)
+  % First acceptable dip of each column between the bounds (0-based rows).
   if opt.relative
     lag = dippick2(D, bounds, opt.threshold);
   else
     lag = dippick(D, bounds, opt.threshold);
   end
+end
 
-  % Sub-sample refinement: the offset of the parabola's vertex at the picked
-  % lag (0 where the pick is not an interior local minimum).
-  [~, offset] = vertexfit(D);
-  col0 = (0:nframes-1) * nlag;              % 0-based start of each column
+function [lagf, ap] = refine(D, offset, col0, lag)
+  % Refined lag of each picked row, and d' read there, interpolated between
+  % rows. col0 holds the 0-based start of each picked row's column.
   lagf = lag + offset(col0 + lag + 1);
-
-  % Aperiodicity: d' read at the refined lag, interpolated between rows.
   pos = (col0 + lagf).';
   fracsample(D(:), pos);
   ap = pos.';
-
-  f0 = fs ./ lagf;
-  f0(~(ap <= opt.voicing)) = NaN;
-  t = ((0:nframes-1) * hop + win / 2) / fs;
 end
 
 function opt = parse_options(opt, args)
