@@ -81,8 +81,13 @@ function [f0, ap, t] = track_row(name, x, fs, varargin)
   if any(v)
     med = median(f0(v));
   end
-  fprintf('%-28s %8.2f %7d %7d %7.1f Hz %6.0f ms\n', name, numel(x) / fs, ...
-          numel(t), sum(v), med, 1000 * took);
+  if isnan(med)
+    medtext = '-';
+  else
+    medtext = sprintf('%.1f Hz', med);
+  end
+  fprintf('%-28s %8.2f %7d %7d %10s %6.0f ms\n', name, numel(x) / fs, ...
+          numel(t), sum(v), medtext, 1000 * took);
 end
 
 function files = default_speech()
@@ -100,19 +105,21 @@ end
 function plot_tracks(png, gt, gf0, nt, nf0, speech)
   in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   if in_octave
-    % Headless plotting through gnuplot; its "discouraged" notice is noise here.
+    % Headless plotting through gnuplot straight to PNG (no Ghostscript
+    % needed); its notices about gnuplot and Ghostscript are noise here.
     warning('off', 'Octave:gnuplot-graphics');
+    warning('off', 'print:nogs');
     graphics_toolkit('gnuplot');
   end
-  fig = figure('visible', 'off');
+  fig = figure('visible', 'off', 'defaultaxesfontsize', 7, ...
+               'defaulttextfontsize', 7);
   nrow = 1 + 2 * min(1, numel(speech));
 
   subplot(nrow, 1, 1);
-  plot(gt, 100 * 3 .^ gt, 'k-', nt, nf0, 'r.', gt, gf0, 'b.');
-  legend('true f0', '10 dB SNR', 'clean', 'location', 'northwest');
-  xlabel('time (s)');
+  plot(gt, 100 * 3 .^ gt, 'k-', gt, gf0, 'b.', nt, nf0, 'ro');
+  legend('true f0', 'clean', '10 dB SNR', 'location', 'northwest');
   ylabel('f0 (Hz)');
-  title('glide 100-300 Hz, harmonics up to 0.9 Nyquist');
+  title('glide from 100 to 300 Hz in 1 s (time in s)');
 
   if ~isempty(speech)
     s = speech{1};
@@ -129,7 +136,7 @@ function plot_tracks(png, gt, gf0, nt, nf0, speech)
   end
 
   if in_octave
-    print(fig, '-dpngcairo', '-S900,900', png);
+    print(fig, '-dpngcairo', '-S1000,800', png);
   else
     set(fig, 'PaperPosition', [0 0 9 9]);
     print(fig, '-dpng', '-r100', png);
