@@ -24,8 +24,7 @@ function lagkit_demo(wav, png)
   % Synthetic signals of known fundamental: harmonic complexes (amplitude 1/h,
   % random phases), an exponential glide, the glide in noise, white noise.
   fs = 16000;
-  rand('seed', 1);
-  randn('seed', 1);
+  rng(1);
   tt = (0:fs-1)' / fs;                       % one second
   tones = [80 220 700];
   for f = tones
