@@ -77,22 +77,61 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
     return
   end
 
+  bounds = [taumin, taumax + 1];            % rows of D searched for a period
+  if isempty(opt.local)
+    span = nb + 1;
+  else
+    span = 2 * round(opt.local * fs / hop / 2) + 1;
+  end
+  margin = floor(span / 2);
+
+  % Frames are analysed in chunks, to bound memory on long recordings; each
+  % chunk takes margin frames more on either side for the local step.
+  chunk = 1024;
+  lagf = zeros(1, nframes);
+  ap = zeros(1, nframes);
+  for j0 = 0:chunk:nframes - 1
+    j1 = min(j0 + chunk, nframes);          % frames j0 .. j1-1 are kept
+    a = max(0, j0 - margin);                % frames a .. b-1 are analysed
+    b = min(nframes, j1 + margin);
+    xs = x(a * hop + 1 : (b + nb - 1) * hop + nlag - 1);
+    [lf, p] = analyse(xs, b - a, hop, nb, nlag, bounds, span, opt);
+    lagf(j0 + 1 : j1) = lf(j0 - a + 1 : j1 - a);
+    ap(j0 + 1 : j1) = p(j0 - a + 1 : j1 - a);
+  end
+
+  f0 = fs ./ lagf;
+  f0(~(ap <= opt.voicing)) = NaN;
+  t = ((0:nframes-1) * hop + win / 2) / fs;
+end
+
+function [lagf, ap] = analyse(x, nframes, hop, nb, nlag, bounds, span, opt)
+  % Refined period (in samples) and aperiodicity of nframes frames, the
+  % first starting at the first sample of x.
+  nblocks = nframes + nb - 1;
+
   % R(j, tau+1): sum over block j of (x(k) - x(k+tau))^2.
   R = zeros(nblocks, nlag);
   lags = [zeros(1, nlag); 0:nlag-1];
   lagsqdist(x, x, R, lags, hop);
 
   % Sum nb blocks into one window per frame: row j then covers the window
-  % that starts at block j.
+  % that starts at block j. These are running sums down each column, so the
+  % rounding of a loud stretch stays behind once it has left the window:
+  % window sums within that rounding of zero (a few eps of everything the
+  % sum has seen) are cleared, so that silence after sound reads as silence.
+  seen = cumsum(R, 1);
   boxtotal(R, nb);
+  W = R(1:nframes, :);
+  W(abs(W) <= 16 * eps * seen(nb:nblocks, :)) = 0;
 
   % One column per frame, one row per lag, normalised by the cumulative mean.
   D = zeros(nlag, nframes);
-  D(:, :) = R(1:nframes, :).';
+  D(:, :) = W.';
+  clear R seen W
   meanratio(D);
 
   % The period pick: 0-based rows of D are lags.
-  bounds = [taumin, taumax + 1];
   lag = pick(D, bounds, opt);
 
   % Sub-sample refinement: the offset of the parabola's vertex at each
@@ -104,28 +143,19 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
   % Best local estimate: compare each frame with the most periodic frame
   % around it, and pick again, near that frame's period, where the two
   % disagree by more than 20 %.
-  if isempty(opt.local)
-    span = nb + 1;
-  else
-    span = 2 * round(opt.local * fs / hop / 2) + 1;
-  end
   if span > 1 && nframes >= 2
     best = spanlow(ap, span * ones(1, nframes));
     ref = lagf(best);
     redo = find(abs(lagf - ref) > 0.2 * lagf);
     for j = redo
-      lo = max(taumin, floor(ref(j) / 1.2));
-      hi = min(taumax + 1, ceil(ref(j) / 0.8) + 1);
+      lo = max(bounds(1), floor(ref(j) / 1.2));
+      hi = min(bounds(2), ceil(ref(j) / 0.8) + 1);
       lag(j) = pick(D(:, j), [lo, hi], opt);
     end
     if ~isempty(redo)
       [lagf(redo), ap(redo)] = refine(D, offset, col0(redo), lag(redo));
     end
   end
-
-  f0 = fs ./ lagf;
-  f0(~(ap <= opt.voicing)) = NaN;
-  t = ((0:nframes-1) * hop + win / 2) / fs;
 end
 
 function lag = pick(D, bounds, opt)

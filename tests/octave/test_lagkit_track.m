@@ -86,13 +86,21 @@
 %! assert (ap, ones (size (ap)));
 
 %!test
-%! ## a tone that stops: voiced while it sounds, unperiodic after
+%! ## a tone that stops: voiced while it sounds, unperiodic after, whether
+%! ## faint noise or digital silence follows a loud tone (the window sums are
+%! ## running sums, which must not leave the tone's rounding behind)
 %! rand ("seed", 14);
 %! randn ("seed", 14);
-%! x = [make_signal(200, fs); zeros(fs / 2, 1)] + 0.01 * randn (fs, 1);
-%! [f0, ~, t] = lagkit_track (x, fs);
-%! assert (all (abs (f0(t < 0.45) - 200) < 2));
-%! assert (all (isnan (f0(t > 0.55))));
+%! for c = {1, 0.01; 100, 0}'
+%!   [gain, noise] = c{:};
+%!   x = [gain * make_signal(200, fs); zeros(fs / 2, 1)] + noise * randn (fs, 1);
+%!   [f0, ap, t] = lagkit_track (x, fs);
+%!   assert (all (abs (f0(t < 0.45) - 200) < 2));
+%!   assert (all (isnan (f0(t > 0.55))));
+%!   if noise == 0
+%!     assert (all (ap(t > 0.55) == 1));
+%!   endif
+%! endfor
 
 %!test
 %! ## frame times are window centres; hop in whole samples, window rounded
@@ -125,6 +133,25 @@
 %! assert (nnz (changed), 6);
 %! assert (all (ap(changed) > 2 * ap0(changed)));
 %! assert (all (abs (f0 - 200) < 0.5));
+
+%!test
+%! ## a long recording is analysed in pieces: a frame does not depend on where
+%! ## the signal starts, across the pieces' borders, local step included
+%! rand ("seed", 17);
+%! randn ("seed", 17);
+%! f = repmat ([120 240 180 300 150 90], 1, 4);   # 0.25 s each, 6 s
+%! x = [];
+%! for i = 1:numel (f)
+%!   x = [x; make_signal(f(i), fs)(1:fs / 4)];
+%! endfor
+%! x += randn (size (x)) * sqrt (mean (x .^ 2));  # 0 dB SNR
+%! [f0, ap] = lagkit_track (x, fs);
+%! [f0e, ape] = lagkit_track (x(800 * 80 + 1:end), fs);  # from frame 800 on
+%! assert (numel (f0), 1192);
+%! k = 3:numel (f0e) - 2;                         # the local step sees 2 frames
+%! assert (f0e(k), f0(800 + k), -1e-9);
+%! assert (ape(k), ap(800 + k), 1e-9);
+%! assert (nnz (isnan (f0)) > 100);
 
 %!test
 %! ## a row, a column or integers give the same track; the signal is not changed
