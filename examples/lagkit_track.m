@@ -21,7 +21,11 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
 %     'Voicing'    0.35   voicing limit on the aperiodicity
 %     'Relative'   false  true: a dip counts when it lies below the frame's
 %                         own lowest difference plus Threshold (dippick2),
-%                         instead of below Threshold itself (dippick)
+%                         instead of below Threshold itself (dippick);
+%                         use it on noisy signals: noise leaves d' near
+%                         1/(1+SNR) at the period (0.09 at 10 dB), and a
+%                         frame with no dip below 0.1 takes its lowest d',
+%                         often at a multiple of the period
 %     'Local'      []     span in seconds of the best-local-estimate step;
 %                         default the window; 0 turns the step off
 %
@@ -36,7 +40,7 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
 %   frame's. This mends most octave errors at the edges of voiced stretches.
 %
 %   Needs the lagkit modules lagsqdist, boxtotal, meanratio, dippick,
-%   dippick2, vertexfit and fracsample on the path.
+%   dippick2, vertexfit, fracsample and spanlow on the path.
 %
 %   Example:
 %     fs = 16000; t = (0:fs-1)' / fs;
