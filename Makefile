@@ -5,7 +5,9 @@ OCTAVE ?= octave-cli --norc --no-history --quiet
 # make demo WAV=path/to/file.wav tracks that file instead of the default speech.
 WAV ?=
 
-.PHONY: all build demo test clean
+PREFIX ?= /usr/local
+
+.PHONY: all build demo test dist install clean
 
 all: build
 
@@ -23,6 +25,17 @@ test:
 	@scripts/deps.sh test
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# dist/lagkit-<version>.tar.gz (Octave package) and dist/lagkit-<version>-matlab/
+dist:
+	@scripts/deps.sh build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target dist
+
+# The Octave module files and .m files into $(DESTDIR)$(PREFIX)/lib/lagkit/octave
+install:
+	@$(MAKE) --no-print-directory build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -96,9 +96,15 @@ inline std::string show(const std::vector<double>& v)
     return o.str() + ")";
 }
 
-#define EXPECT_BITS(actual, expected)                                                    \
-    EXPECT_TRUE(harness::same_bits((actual), (expected)))                                \
-        << "actual " << lagkit_test::show(actual) << "\nexpected " << lagkit_test::show(expected)
+// Bit-for-bit comparison for EXPECT_PRED_FORMAT2: each side evaluated once.
+inline ::testing::AssertionResult bits_equal(const char* a_expr, const char* b_expr,
+                                             const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (harness::same_bits(a, b)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a_expr << " is " << show(a) << "\n" << b_expr << " is " << show(b);
+}
+
+#define EXPECT_BITS(actual, expected) EXPECT_PRED_FORMAT2(lagkit_test::bits_equal, actual, expected)
 
 } // namespace lagkit_test
 
