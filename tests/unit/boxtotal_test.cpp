@@ -71,16 +71,7 @@ TEST(Boxtotal, ChecksInOrderWithTheirMessages)
 }
 
 // Runs a call that must succeed and returns X's values; no slot is written.
-std::vector<double> run(Args a, int nlhs = 0)
-{
-    Result r = call(mod, nlhs, a.in);
-    EXPECT_FALSE(r.failed) << r.error;
-    EXPECT_EQ(r.printed, "");
-    for (auto& s : r.out) EXPECT_FALSE(s);
-    EXPECT_EQ(r.report.matrices_created, 0);
-    EXPECT_EQ(r.report.blocks_allocated, 0);
-    return a.arrays[0].values();
-}
+std::vector<double> run(Args a, int nlhs = 0) { return run_in_place(mod, a, 0, nlhs); }
 
 TEST(Boxtotal, WorkedExamples)
 {

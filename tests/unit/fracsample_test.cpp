@@ -61,14 +61,7 @@ TEST(Fracsample, ChecksInOrderWithTheirMessages)
 // no output slot is written, whatever is requested.
 std::vector<double> run(const std::vector<double>& x, const std::vector<double>& idx, int nlhs = 0)
 {
-    Args a = pair(col(x), dbl(idx.size(), 1, idx));
-    auto x_before = a.arrays[0].bytes();
-    Result r = call(mod, nlhs, a.in);
-    EXPECT_FALSE(r.failed) << r.error;
-    EXPECT_EQ(a.arrays[0].bytes(), x_before) << "X changed";
-    for (auto& s : r.out) EXPECT_FALSE(s);
-    EXPECT_EQ(r.report.matrices_created, 0);
-    return a.arrays[1].values();
+    return run_in_place(mod, pair(col(x), dbl(idx.size(), 1, idx)), 1, nlhs);
 }
 
 TEST(Fracsample, InterpolatesInsideAndExtrapolatesBeyondBothEnds)

@@ -116,18 +116,8 @@ TEST(Lagsqdist, ChecksInOrderWithTheirMessages)
     for (const CheckCase& c : checks()) expect_failure(mod, c);
 }
 
-// Runs a call that must succeed and returns R's values; no slot is written.
-std::vector<double> run(Args a, int nlhs = 0)
-{
-    Result r = call(mod, nlhs, a.in);
-    EXPECT_FALSE(r.failed) << r.error;
-    EXPECT_EQ(r.printed, "");
-    for (auto& s : r.out) EXPECT_FALSE(s);
-    EXPECT_EQ(r.report.matrices_created, 0);
-    for (const Array& arr : a.arrays)
-        if (arr.get() == a.in[2]) return arr.values();
-    return {};
-}
+// Runs a call that must succeed and returns R's values.
+std::vector<double> run(Args a, int nlhs = 0) { return run_in_place(mod, a, 2, nlhs); }
 
 TEST(Lagsqdist, WorkedExamples)
 {

@@ -10,34 +10,27 @@ namespace {
 const std::string mod = "meanratio";
 const size_t big = size_t(1) << 31;
 
-Args one(Array x)
-{
-    Args a;
-    a.add(std::move(x));
-    return a;
-}
-
 std::vector<CheckCase> checks()
 {
     return {
         {"no inputs", [] { return Args{}; }, "CUMSUM_INPLACE takes 1 input argument"},
-        {"two inputs, the second not double", [] { Args a = one(col({1, 2})); a.add(of_class(lkh_char, 1, 1)); return a; },
+        {"two inputs, the second not double", [] { Args a = Args::of(col({1, 2})); a.add(of_class(lkh_char, 1, 1)); return a; },
          "CUMSUM_INPLACE takes 1 input argument"},
-        {"X int32", [] { return one(of_class(lkh_int32, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X single", [] { return one(of_class(lkh_single, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X char", [] { return one(of_class(lkh_char, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X logical", [] { return one(of_class(lkh_logical, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X complex", [] { return one(complex_dbl(3, 1, {1, 2, 3})); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X sparse", [] { return one(sparse(3, 1, 3)); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X empty and single", [] { return one(of_class(lkh_single, 0, 0)); }, "CUMSUM_INPLACE: X should be doubles"},
-        {"X single reporting 2^31 rows", [] { return one(reported(big, 1, lkh_single)); },
+        {"X int32", [] { return Args::of(of_class(lkh_int32, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X single", [] { return Args::of(of_class(lkh_single, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X char", [] { return Args::of(of_class(lkh_char, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X logical", [] { return Args::of(of_class(lkh_logical, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X complex", [] { return Args::of(complex_dbl(3, 1, {1, 2, 3})); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X sparse", [] { return Args::of(sparse(3, 1, 3)); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X empty and single", [] { return Args::of(of_class(lkh_single, 0, 0)); }, "CUMSUM_INPLACE: X should be doubles"},
+        {"X single reporting 2^31 rows", [] { return Args::of(reported(big, 1, lkh_single)); },
          "CUMSUM_INPLACE: X should be doubles"},
-        {"X reports 2^31 rows", [] { return one(reported(big, 1)); }, "CUMSUM_INPLACE: matrix too large"},
-        {"X reports 2^31 columns", [] { return one(reported(3, big)); }, "CUMSUM_INPLACE: matrix too large"},
-        {"X reports 2^32 rows (0 in 32 bits)", [] { return one(reported(big * 2, 1)); }, "CUMSUM_INPLACE: matrix too large"},
-        {"X 0-by-3", [] { return one(dbl(0, 3)); }, "CUMSUM_INPLACE: input matrix is empty"},
-        {"X 3-by-0", [] { return one(dbl(3, 0)); }, "CUMSUM_INPLACE: input matrix is empty"},
-        {"X 0-by-0", [] { return one(dbl(0, 0)); }, "CUMSUM_INPLACE: input matrix is empty"},
+        {"X reports 2^31 rows", [] { return Args::of(reported(big, 1)); }, "CUMSUM_INPLACE: matrix too large"},
+        {"X reports 2^31 columns", [] { return Args::of(reported(3, big)); }, "CUMSUM_INPLACE: matrix too large"},
+        {"X reports 2^32 rows (0 in 32 bits)", [] { return Args::of(reported(big * 2, 1)); }, "CUMSUM_INPLACE: matrix too large"},
+        {"X 0-by-3", [] { return Args::of(dbl(0, 3)); }, "CUMSUM_INPLACE: input matrix is empty"},
+        {"X 3-by-0", [] { return Args::of(dbl(3, 0)); }, "CUMSUM_INPLACE: input matrix is empty"},
+        {"X 0-by-0", [] { return Args::of(dbl(0, 0)); }, "CUMSUM_INPLACE: input matrix is empty"},
     };
 }
 
@@ -48,16 +41,7 @@ TEST(Meanratio, ChecksInOrderWithTheirMessages)
 
 // Runs a call that must succeed on X and returns X's new values: nothing
 // printed, created or written into an output slot.
-std::vector<double> run(Array x, int nlhs = 0)
-{
-    Args a = one(std::move(x));
-    Result r = call(mod, nlhs, a.in);
-    EXPECT_FALSE(r.failed) << r.error;
-    EXPECT_EQ(r.printed, "");
-    for (auto& s : r.out) EXPECT_FALSE(s);
-    EXPECT_EQ(r.report.matrices_created, 0);
-    return a.arrays[0].values();
-}
+std::vector<double> run(Array x, int nlhs = 0) { return run_in_place(mod, Args::of(std::move(x)), 0, nlhs); }
 
 TEST(Meanratio, NormalisesEveryColumnInPlace)
 {

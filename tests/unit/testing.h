@@ -39,6 +39,15 @@ struct Args {
     Args& operator=(Args&&) = default;
     Args(const Args&) = delete;
 
+    // The arguments a, b, ... in that order.
+    template <class... A>
+    static Args of(A&&... a)
+    {
+        Args args;
+        (args.add(std::forward<A>(a)), ...);
+        return args;
+    }
+
     Args& add(Array a)
     {
         in.push_back(a.get());
@@ -84,6 +93,30 @@ inline void expect_failure(const std::string& module, const CheckCase& c)
     for (size_t i = 0; i < r.out.size(); i++) EXPECT_FALSE(r.out[i]) << c.what << ": slot " << i;
     EXPECT_EQ(r.report.matrices_released, r.report.matrices_created) << c.what;
     EXPECT_EQ(r.report.blocks_released, r.report.blocks_allocated) << c.what;
+}
+
+// Runs a call of an in-place module that must succeed: nothing printed,
+// created, allocated or stored in a slot, and no input changed but the one
+// passed as input `which`, whose values are returned.
+inline std::vector<double> run_in_place(const std::string& module, const Args& a, size_t which, int nlhs = 0)
+{
+    auto before = a.snapshot();
+    harness::Result r = harness::call(module, nlhs, a.in);
+    EXPECT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.printed, "");
+    for (auto& s : r.out) EXPECT_FALSE(s);
+    EXPECT_EQ(r.report.matrices_created, 0);
+    EXPECT_EQ(r.report.blocks_allocated, 0);
+    std::vector<double> result;
+    auto after = a.snapshot();
+    for (size_t i = 0; i < a.arrays.size(); i++) {
+        if (a.arrays[i].get() == a.in.at(which)) {
+            result = a.arrays[i].values();
+        } else if (lkh_real(a.arrays[i].get()) != lkh_real(a.in.at(which))) {
+            EXPECT_EQ(after[i], before[i]) << "input array " << i << " changed";
+        }
+    }
+    return result;
 }
 
 // A readable failure for vectors of doubles compared bit for bit.

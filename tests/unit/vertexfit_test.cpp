@@ -10,39 +10,32 @@ namespace {
 const std::string mod = "vertexfit";
 const size_t big = size_t(1) << 31;
 
-Args one(Array x)
-{
-    Args a;
-    a.add(std::move(x));
-    return a;
-}
-
 std::vector<CheckCase> checks()
 {
     return {
         {"no inputs", [] { return Args{}; }, "vertexFit requires one input argument.", "", 1},
-        {"two inputs", [] { Args a = one(col({3, 1, 2})); a.add(col({3, 1, 2})); return a; },
+        {"two inputs", [] { Args a = Args::of(col({3, 1, 2})); a.add(col({3, 1, 2})); return a; },
          "vertexFit requires one input argument.", "", 1},
         {"two inputs and three outputs: inputs are counted first",
-         [] { Args a = one(col({3, 1, 2})); a.add(col({3, 1, 2})); return a; },
+         [] { Args a = Args::of(col({3, 1, 2})); a.add(col({3, 1, 2})); return a; },
          "vertexFit requires one input argument.", "", 3},
-        {"three outputs", [] { return one(col({3, 1, 2})); }, "vertexFit requires one or two output arguments", "", 3},
-        {"three outputs, X int32", [] { return one(of_class(lkh_int32, 3, 1)); },
+        {"three outputs", [] { return Args::of(col({3, 1, 2})); }, "vertexFit requires one or two output arguments", "", 3},
+        {"three outputs, X int32", [] { return Args::of(of_class(lkh_int32, 3, 1)); },
          "vertexFit requires one or two output arguments", "", 3},
-        {"X int32", [] { return one(of_class(lkh_int32, 3, 1)); }, "vertexFit requires that X be a matrix of doubles", "", 2},
-        {"X single", [] { return one(of_class(lkh_single, 3, 2)); }, "vertexFit requires that X be a matrix of doubles", "", 1},
-        {"X char", [] { return one(of_class(lkh_char, 3, 1)); }, "vertexFit requires that X be a matrix of doubles", "", 0},
-        {"X complex", [] { return one(complex_dbl(3, 1, {3, 1, 2})); }, "vertexFit requires that X be a matrix of doubles", "", 1},
-        {"X sparse", [] { return one(sparse(3, 1, 3)); }, "vertexFit requires that X be a matrix of doubles", "", 1},
-        {"X logical reporting 2^31 rows: type first", [] { return one(reported(big, 1, lkh_logical)); },
+        {"X int32", [] { return Args::of(of_class(lkh_int32, 3, 1)); }, "vertexFit requires that X be a matrix of doubles", "", 2},
+        {"X single", [] { return Args::of(of_class(lkh_single, 3, 2)); }, "vertexFit requires that X be a matrix of doubles", "", 1},
+        {"X char", [] { return Args::of(of_class(lkh_char, 3, 1)); }, "vertexFit requires that X be a matrix of doubles", "", 0},
+        {"X complex", [] { return Args::of(complex_dbl(3, 1, {3, 1, 2})); }, "vertexFit requires that X be a matrix of doubles", "", 1},
+        {"X sparse", [] { return Args::of(sparse(3, 1, 3)); }, "vertexFit requires that X be a matrix of doubles", "", 1},
+        {"X logical reporting 2^31 rows: type first", [] { return Args::of(reported(big, 1, lkh_logical)); },
          "vertexFit requires that X be a matrix of doubles", "", 1},
-        {"X reports 2^31 rows", [] { return one(reported(big, 1)); }, "vertexFit: matrix too large", "", 1},
-        {"X reports 2^31 columns", [] { return one(reported(3, big)); }, "vertexFit: matrix too large", "", 2},
-        {"X reports 2^32 + 3 rows", [] { return one(reported(big * 2 + 3, 1)); }, "vertexFit: matrix too large", "", 1},
-        {"X 2-by-3", [] { return one(dbl(2, 3)); }, "number of rows should be 3 or more", "", 1},
-        {"X 1-by-5, a row", [] { return one(row({3, 1, 2, 1, 3})); }, "number of rows should be 3 or more", "", 2},
-        {"X 0-by-4", [] { return one(dbl(0, 4)); }, "number of rows should be 3 or more", "", 1},
-        {"X 0-by-0", [] { return one(dbl(0, 0)); }, "number of rows should be 3 or more", "", 0},
+        {"X reports 2^31 rows", [] { return Args::of(reported(big, 1)); }, "vertexFit: matrix too large", "", 1},
+        {"X reports 2^31 columns", [] { return Args::of(reported(3, big)); }, "vertexFit: matrix too large", "", 2},
+        {"X reports 2^32 + 3 rows", [] { return Args::of(reported(big * 2 + 3, 1)); }, "vertexFit: matrix too large", "", 1},
+        {"X 2-by-3", [] { return Args::of(dbl(2, 3)); }, "number of rows should be 3 or more", "", 1},
+        {"X 1-by-5, a row", [] { return Args::of(row({3, 1, 2, 1, 3})); }, "number of rows should be 3 or more", "", 2},
+        {"X 0-by-4", [] { return Args::of(dbl(0, 4)); }, "number of rows should be 3 or more", "", 1},
+        {"X 0-by-0", [] { return Args::of(dbl(0, 0)); }, "number of rows should be 3 or more", "", 0},
     };
 }
 
@@ -63,7 +56,7 @@ struct Fit {
 // unwritten one shows) and returns both; X must be left as it was.
 Fit run(size_t m, size_t n, const std::vector<double>& x)
 {
-    Args a = one(dbl(m, n, x));
+    Args a = Args::of(dbl(m, n, x));
     auto before = a.snapshot();
     lkh_set_output_sentinel(1);
     Result r = call(mod, 2, a.in);
@@ -127,7 +120,7 @@ TEST(Vertexfit, BothOutputsMadeOffsetsHandedBackOnlyWhenAsked)
 {
     const std::vector<double> values = {3, 1 - 0.25 / 6, 2};
     for (int nlhs : {0, 1, 2}) {
-        Args a = one(col({3, 1, 2}));
+        Args a = Args::of(col({3, 1, 2}));
         Result r = call(mod, nlhs, a.in);
         ASSERT_FALSE(r.failed) << r.error;
         EXPECT_EQ(r.out.size(), size_t(nlhs > 0 ? nlhs : 1)) << nlhs;
