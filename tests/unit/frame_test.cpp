@@ -55,7 +55,7 @@ TEST(Frame, TooLarge)
     EXPECT_FALSE(too_large(reported(big - 1, big - 1).get()));
     EXPECT_TRUE(too_large(reported(big, 1).get()));
     EXPECT_TRUE(too_large(reported(1, big).get()));
-    EXPECT_TRUE(too_large(reported(size_t(1) << 40, 0).get()));
+    EXPECT_TRUE(too_large(reported(SIZE_MAX, 0).get()));
 }
 
 TEST(Frame, EveryModuleReportsItsVersionText)
