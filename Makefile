@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 OCTAVE ?= octave-cli --norc --no-history --quiet
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test clean platforms platforms-test
 
 all: build
 
@@ -22,5 +22,32 @@ test:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every module file that can be built here, one folder per platform in dist/:
+# linux64 (.mexa64), linux32 (.mexglx), win32 (.mexw32) and win32-older
+# (dippick2.dll). The 32-bit builds sit in $(BUILD)-linux32 and $(BUILD)-win32.
+PLATFORM_BUILDS = linux32:cmake/linux-i686.cmake win32:cmake/mingw-i686.cmake
+
+platforms:
+	@scripts/deps.sh platforms
+	@$(MAKE) --no-print-directory build
+	@set -e; for p in $(PLATFORM_BUILDS); do \
+	  dir=$(BUILD)-$${p%%:*}; \
+	  cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$${p#*:} \
+	    -DLAGKIT_REFERENCE_BUILD=$(abspath $(BUILD)); \
+	  cmake --build $$dir -j $(JOBS); \
+	done
+	rm -rf dist/linux64 dist/linux32 dist/win32 dist/win32-older
+	cmake --install $(BUILD) --prefix dist/linux64 --component modules
+	cmake --install $(BUILD)-linux32 --prefix dist/linux32 --component modules
+	cmake --install $(BUILD)-win32 --prefix dist/win32 --component modules
+	cmake --install $(BUILD)-win32 --prefix dist/win32-older --component older_dll
+	@find dist/linux64 dist/linux32 dist/win32 dist/win32-older -type f | sort
+
+# The checks of the platform builds, and the unit tests in the 32-bit builds.
+platforms-test: platforms
+	@set -e; for p in $(PLATFORM_BUILDS); do \
+	  (cd $(BUILD)-$${p%%:*} && ctest --output-on-failure -j $(JOBS)); \
+	done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-linux32 $(BUILD)-win32

@@ -59,6 +59,9 @@ function(lagkit_add_module name)
   set_target_properties(${name}_mex PROPERTIES
     PREFIX "" SUFFIX ${LAGKIT_MEX_SUFFIX} OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
+  # What a user of this platform gets: the module file and its help text.
+  install(TARGETS ${name}_mex LIBRARY DESTINATION . COMPONENT modules)
+  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION . COMPONENT modules)
   if(WIN32)
     # The export directory carries the file's name and mexFunction alone.
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}.def
@@ -113,4 +116,6 @@ function(lagkit_add_older_dll name)
   set_target_properties(${name}_dll PROPERTIES
     PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
+  install(TARGETS ${name}_dll LIBRARY DESTINATION . COMPONENT older_dll)
+  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION . COMPONENT older_dll)
 endfunction()
