@@ -59,9 +59,11 @@ function(lagkit_add_module name)
   set_target_properties(${name}_mex PROPERTIES
     PREFIX "" SUFFIX ${LAGKIT_MEX_SUFFIX} OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
-  # What a user of this platform gets: the module file and its help text.
-  install(TARGETS ${name}_mex LIBRARY DESTINATION . COMPONENT modules)
-  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION . COMPONENT modules)
+  # What a user of this platform gets (make platforms): the module file and its
+  # help text; not part of a plain install.
+  install(TARGETS ${name}_mex LIBRARY DESTINATION . COMPONENT platform_files EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION .
+          COMPONENT platform_files EXCLUDE_FROM_ALL)
   if(WIN32)
     # The export directory carries the file's name and mexFunction alone.
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}.def
@@ -116,6 +118,7 @@ function(lagkit_add_older_dll name)
   set_target_properties(${name}_dll PROPERTIES
     PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
-  install(TARGETS ${name}_dll LIBRARY DESTINATION . COMPONENT older_dll)
-  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION . COMPONENT older_dll)
+  install(TARGETS ${name}_dll LIBRARY DESTINATION . COMPONENT platform_older_dll EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION .
+          COMPONENT platform_older_dll EXCLUDE_FROM_ALL)
 endfunction()

@@ -126,7 +126,7 @@ mxArray* array_with_data(lkh_class cls, size_t m, size_t n, int is_complex, int 
     else
         std::snprintf(msg, sizeof msg, "Out of memory: cannot allocate %zu bytes", bytes);
     lkh_raise(msg);
-    std::abort(); // not reached: lkh_raise leaves the call
+    std::abort(); // lkh_raise does not return
 }
 
 bool created_in_call(const mxArray* a)

@@ -2,7 +2,6 @@
 // printed lines, the worked examples and the edge cases.
 #include "testing.h"
 
-#include <algorithm>
 #include <random>
 
 using namespace harness;
@@ -28,8 +27,6 @@ Args with_n(Args a, Array n)
 }
 
 const size_t big = size_t(1) << 31;
-// 2^32, which narrows to 0; a 32-bit host can report at most 2^32 - 1.
-const size_t past32 = static_cast<size_t>(std::min<uint64_t>(uint64_t(1) << 32, SIZE_MAX));
 
 std::vector<CheckCase> checks()
 {
@@ -59,7 +56,7 @@ std::vector<CheckCase> checks()
          "LAGSQDIST: LAGS should be doubles"},
         {"X reports 2^31 rows", [] { return valid(reported(big, 1)); }, "LAGSQDIST: matrix too large"},
         {"Y reports 2^31 columns", [] { return valid(col(five), reported(5, big)); }, "LAGSQDIST: matrix too large"},
-        {"R reports 2^32 rows", [] { return valid(col(five), col(five), reported(past32, 1)); },
+        {"R reports 2^32 rows", [] { return valid(col(five), col(five), reported(past32(), 1)); },
          "LAGSQDIST: matrix too large"},
         {"LAGS reports 2^31 columns", [] { return valid(col(five), col(five), dbl(3, 1), reported(2, big)); },
          "LAGSQDIST: matrix too large"},

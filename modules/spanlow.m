@@ -1,0 +1,20 @@
+% SPANLOW  Position of the lowest value within a window around each element.
+%
+%   P = spanlow(X, INTERVAL)
+%
+%   X         real double 1-by-N row vector, N >= 2.
+%   INTERVAL  real double 1-by-N row vector of window widths, one per element
+%             of X, truncated toward zero to whole numbers.
+%   P         1-by-N row of 1-based positions into X. X and INTERVAL are not
+%             changed. Exactly one output must be requested.
+%
+%   The window of element i with width w covers fix(w/2) elements before i
+%   and w - fix(w/2) - 1 after it (an even width reaches one further back);
+%   it is cut at both ends of X without shifting. P(i) is the first position
+%   in the window holding a value strictly below X(i), the lowest such, or i
+%   itself when there is none: X(i) wins ties, NaN is never chosen, and a
+%   width below 2 (or NaN, or infinite) gives i.
+%
+%   Example:
+%     p = spanlow([5 3 4 1 2], 3 * ones(1, 5))
+%     % p = [2 2 4 4 4]

@@ -1,0 +1,31 @@
+## The MATLAB folder (make dist), used as its INSTALL.md says: one call of
+## build_modules builds every module into build/mexfiles, and with that and
+## the folder on the path the toolbox works.
+
+%!test
+%! root = fileparts (fileparts (fileparts (which ("run_octave_test"))));
+%! dist = getenv ("LAGKIT_DIST_DIR");
+%! if (isempty (dist))
+%!   dist = fullfile (root, "dist");
+%! endif
+%! found = dir (fullfile (dist, "lagkit-*-matlab"));
+%! assert (numel (found) == 1, "expected one MATLAB folder in %s", dist);
+%! assert (isfile (fullfile (dist, found.name, "INSTALL.md")));
+%! assert (fileread (fullfile (dist, found.name, "LICENSE")), fileread (fullfile (root, "LICENSE")));
+%! ## a copy, as a user unpacks it
+%! folder = tempname ();
+%! copyfile (fullfile (dist, found.name), folder);
+%! old = path ();
+%! unwind_protect
+%!   addpath (folder, "-begin");
+%!   assert (strncmp (which ("build_modules"), folder, numel (folder)));
+%!   evalc ("build_modules");
+%!   addpath (fullfile (folder, "build", "mexfiles"), "-begin");
+%!   check_installed (folder, root);
+%! unwind_protect_cleanup
+%!   path (old);
+%!   confirm_recursive_rmdir (false, "local");
+%!   if (exist (folder, "dir"))
+%!     rmdir (folder, "s");
+%!   endif
+%! end_unwind_protect
