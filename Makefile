@@ -5,7 +5,7 @@ OCTAVE ?= octave-cli --norc --no-history --quiet
 
 PREFIX ?= /usr/local
 
-.PHONY: all build demo test dist install clean platforms platforms-test
+.PHONY: all build demo test dist install sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
 
 all: build
 
@@ -62,5 +62,40 @@ platforms-test: platforms
 	  (cd $(BUILD)-$${p%%:*} && ctest --output-on-failure -j $(JOBS)); \
 	done
 
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	JOBS=$(JOBS) scripts/ci-sanitize.sh build-asan
+
+# Each module's libFuzzer target for FUZZ_SECONDS (clang; build in build-fuzz).
+FUZZ_SECONDS ?= 60
+fuzz:
+	JOBS=$(JOBS) scripts/fuzz.sh --each $(FUZZ_SECONDS)
+
+# What CI runs: every fuzzer briefly, about FUZZ_TOTAL seconds in all.
+FUZZ_TOTAL ?= 120
+fuzz-ci:
+	JOBS=$(JOBS) scripts/fuzz.sh --total $(FUZZ_TOTAL)
+
+# Rewrites the committed seed corpus (tests/fuzz/corpus/).
+fuzz-seeds:
+	JOBS=$(JOBS) scripts/fuzz.sh --seeds
+
+# The benchmark table (bench/): module files against the plain reference loops
+# and the machine limits. Not part of the tests. BENCH_ARGS go to the binary
+# (e.g. BENCH_ARGS=--benchmark_filter=lagsqdist).
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?= --benchmark_repetitions=3
+bench:
+	@scripts/deps.sh bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DLAGKIT_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target lagkit_bench
+	$(BENCH_BUILD)/bench/lagkit_bench $(BENCH_ARGS)
+
+# Each module timed in Octave against the vectorised Octave code it replaces.
+bench-octave:
+	@scripts/deps.sh build
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('bench/octave'); compare_octave"
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-linux32 $(BUILD)-win32
+	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [build|test|demo|platforms]
+# Usage: scripts/deps.sh [build|test|demo|fuzz|bench|platforms]
 set -euo pipefail
 what=${1:-test}
 
@@ -17,6 +17,15 @@ have_cmd octave-cli || need+=(octave)
 have_cmd mkoctfile || need+=(liboctave-dev)
 if [ "$what" = test ]; then
   have_pkg libgtest-dev || need+=(libgtest-dev)
+fi
+if [ "$what" = fuzz ]; then
+  # clang and its runtime libraries (libFuzzer, the sanitizers).
+  have_cmd clang++ || need+=(clang)
+  fuzzer_lib=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
+  [ -f "$fuzzer_lib" ] || need+=(libclang-rt-dev)
+fi
+if [ "$what" = bench ]; then
+  have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 fi
 if [ "$what" = demo ]; then
   have_cmd gnuplot || need+=(gnuplot-nox)

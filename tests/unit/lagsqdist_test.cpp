@@ -60,6 +60,13 @@ std::vector<CheckCase> checks()
          "LAGSQDIST: matrix too large"},
         {"LAGS reports 2^31 columns", [] { return valid(col(five), col(five), dbl(3, 1), reported(2, big)); },
          "LAGSQDIST: matrix too large"},
+        // Counts that narrow to valid-looking 32-bit sizes must not reach the data.
+        {"X reports 2^32 + 5 rows", [] { return valid(reported(past32(5), 1)); }, "LAGSQDIST: matrix too large"},
+        {"LAGS reports 2^32 + 2 columns, R 2", [] {
+             return valid(col(five), col(five), dbl(3, 2), reported(2, past32(2)));
+         }, "LAGSQDIST: matrix too large"},
+        {"N reports 2^31 rows but holds nothing", [] { return with_n(valid(), reported(big, 1)); },
+         "LAGSQDIST: N should not be empty"},
         {"X a row", [] { return valid(row(five)); }, "LAGSQDIST: X and Y should be column vectors"},
         {"Y with two columns", [] { return valid(col(five), dbl(5, 2)); }, "LAGSQDIST: X and Y should be column vectors"},
         {"R 3 columns, LAGS 3-by-2", [] { return valid(col(five), col(five), dbl(3, 3), dbl(3, 2)); },
