@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 OCTAVE ?= octave-cli --norc --no-history --quiet
+# make demo WAV=path/to/file.wav tracks that file instead of the default speech.
+WAV ?=
 
 PREFIX ?= /usr/local
 
@@ -17,7 +19,7 @@ build:
 demo:
 	@scripts/deps.sh demo
 	@$(MAKE) --no-print-directory build
-	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('examples'); lagkit_demo"
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('examples'); lagkit_demo('$(WAV)', '$(BUILD)/lagkit_demo.png')"
 
 test:
 	@scripts/deps.sh test

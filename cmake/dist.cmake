@@ -51,7 +51,7 @@ set(windows boxtotal multibox)
 set(minimum_title "Minimum location")
 set(minimum vertexfit spanlow fracsample)
 set(analysis_title "Analysis")
-set(analysis lagkit_track lagkit_demo lagkit_version)
+set(analysis lagkit_track lagkit_accuracy lagkit_demo lagkit_version)
 
 set(index "lagkit >> Lag-domain kernels for periodicity analysis\n")
 set(grouped)

@@ -28,7 +28,11 @@ if [ "$what" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 fi
 if [ "$what" = demo ]; then
+  # Headless plots: gnuplot, and the font Octave's text renderer loads.
   have_cmd gnuplot || need+=(gnuplot-nox)
+  have_pkg fonts-freefont-otf || need+=(fonts-freefont-otf)
+  # Recorded speech for the tracker: English voice prompts, 8 kHz WAV.
+  have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
 if [ "$what" = platforms ]; then
   # gcc -m32, mingw-w64 (i686), and GoogleTest's sources to build for both.

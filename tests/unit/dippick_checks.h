@@ -155,10 +155,13 @@ inline void expect_top_of_range(const std::string& mod)
 // skipped where the host cannot reserve it.
 inline void expect_tall_frame(const std::string& mod, double t)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a 16 GiB column is too slow under AddressSanitizer";
+#endif
     const int32_t m = INT32_MAX;
     Array d(lkh_create(lkh_double, size_t(m), 1, 0));
     if (!d) GTEST_SKIP() << "cannot reserve a column of 2^31 - 1 doubles";
-    const int32_t lo = m - 4;
+    const int32_t lo = m - 5; // rows lo .. m - 1 are the column's last five
     double* x = d.pr();
     x[lo] = 1;
     x[lo + 1] = 0.5;
