@@ -7,7 +7,7 @@ WAV ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all build demo test dist install sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave clean
+.PHONY: all build demo test dist install sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
 
 all: build
 
@@ -36,6 +36,33 @@ dist:
 install:
 	@$(MAKE) --no-print-directory build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Every module file that can be built here, one folder per platform in dist/:
+# linux64 (.mexa64), linux32 (.mexglx), win32 (.mexw32) and win32-older
+# (dippick2.dll). The 32-bit builds sit in $(BUILD)-linux32 and $(BUILD)-win32.
+PLATFORM_BUILDS = linux32:cmake/linux-i686.cmake win32:cmake/mingw-i686.cmake
+
+platforms:
+	@scripts/deps.sh platforms
+	@$(MAKE) --no-print-directory build
+	@set -e; for p in $(PLATFORM_BUILDS); do \
+	  dir=$(BUILD)-$${p%%:*}; \
+	  cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$${p#*:} \
+	    -DLAGKIT_REFERENCE_BUILD=$(abspath $(BUILD)); \
+	  cmake --build $$dir -j $(JOBS); \
+	done
+	rm -rf dist/linux64 dist/linux32 dist/win32 dist/win32-older
+	cmake --install $(BUILD) --prefix dist/linux64 --component platform_files
+	cmake --install $(BUILD)-linux32 --prefix dist/linux32 --component platform_files
+	cmake --install $(BUILD)-win32 --prefix dist/win32 --component platform_files
+	cmake --install $(BUILD)-win32 --prefix dist/win32-older --component platform_older_dll
+	@find dist/linux64 dist/linux32 dist/win32 dist/win32-older -type f | sort
+
+# The checks of the platform builds, and the unit tests in the 32-bit builds.
+platforms-test: platforms
+	@set -e; for p in $(PLATFORM_BUILDS); do \
+	  (cd $(BUILD)-$${p%%:*} && ctest --output-on-failure -j $(JOBS)); \
+	done
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -73,4 +100,4 @@ bench-octave:
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('bench/octave'); compare_octave"
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32

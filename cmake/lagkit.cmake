@@ -1,6 +1,19 @@
 # Platform suffix of module files built for the stand-in host.
 if(WIN32)
   set(LAGKIT_MEX_SUFFIX ".mexw32")
+elseif(APPLE)
+  # One architecture per build: PowerPC, 32-bit Intel or 64-bit Intel.
+  set(_arch ${CMAKE_OSX_ARCHITECTURES})
+  if(NOT _arch)
+    set(_arch ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  if(_arch MATCHES "^ppc|^powerpc")
+    set(LAGKIT_MEX_SUFFIX ".mexmac")
+  elseif(_arch MATCHES "^i.86$")
+    set(LAGKIT_MEX_SUFFIX ".mexmaci")
+  else()
+    set(LAGKIT_MEX_SUFFIX ".mexmaci64")
+  endif()
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(LAGKIT_MEX_SUFFIX ".mexglx")
 else()
@@ -10,6 +23,20 @@ endif()
 set(LAGKIT_MODULE_DIR ${CMAKE_BINARY_DIR}/mex)
 set(LAGKIT_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
 set(LAGKIT_EXPORT_MAP ${CMAKE_CURRENT_LIST_DIR}/mex.map)
+
+# The modules that have a file for this platform: multibox has no Windows
+# build. On Windows, the modules in LAGKIT_OLDER_DLL_MODULES also get the
+# older host generation's <name>.dll.
+set(LAGKIT_BUILT_MODULES ${LAGKIT_MODULES})
+if(WIN32)
+  list(REMOVE_ITEM LAGKIT_BUILT_MODULES multibox)
+endif()
+if(NOT DEFINED LAGKIT_OLDER_DLL_MODULES)
+  set(LAGKIT_OLDER_DLL_MODULES dippick2)
+endif()
+if(WIN32)
+  enable_language(RC)
+endif()
 
 # Flags every module and the frame are compiled with: results follow the
 # stated operation order on every build (no fused multiply-add, SSE2 doubles
@@ -32,7 +59,28 @@ function(lagkit_add_module name)
   set_target_properties(${name}_mex PROPERTIES
     PREFIX "" SUFFIX ${LAGKIT_MEX_SUFFIX} OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
-  if(NOT WIN32 AND NOT APPLE)
+  # What a user of this platform gets (make platforms): the module file and its
+  # help text; not part of a plain install.
+  install(TARGETS ${name}_mex LIBRARY DESTINATION . COMPONENT platform_files EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION .
+          COMPONENT platform_files EXCLUDE_FROM_ALL)
+  if(WIN32)
+    # The export directory carries the file's name and mexFunction alone.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}.def
+      CONTENT "LIBRARY \"${name}${LAGKIT_MEX_SUFFIX}\"\nEXPORTS\n  mexFunction\n")
+    target_sources(${name}_mex PRIVATE ${CMAKE_BINARY_DIR}/exports/${name}.def)
+    if(name IN_LIST LAGKIT_OLDER_DLL_MODULES)
+      lagkit_add_older_dll(${name})
+    endif()
+  elseif(APPLE)
+    # mexVersion only where the platform has a version text.
+    if(LAGKIT_MEX_SUFFIX STREQUAL ".mexmaci64")
+      set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexmaci64.exports)
+    else()
+      set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexmac.exports)
+    endif()
+    target_link_options(${name}_mex PRIVATE -Wl,-exported_symbols_list,${_list})
+  else()
     target_link_options(${name}_mex PRIVATE
       -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--no-undefined -Wl,--as-needed)
   endif()
@@ -42,8 +90,10 @@ function(lagkit_add_module name)
     target_include_directories(${name}_octave PRIVATE ${PROJECT_SOURCE_DIR}/frame)
     target_include_directories(${name}_octave SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
     target_compile_options(${name}_octave PRIVATE ${LAGKIT_FP_FLAGS})
-    target_link_options(${name}_octave PRIVATE
-      -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--as-needed)
+    if(NOT APPLE)
+      target_link_options(${name}_octave PRIVATE
+        -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--as-needed)
+    endif()
     set_target_properties(${name}_octave PROPERTIES
       PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
       LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_OCTAVE_DIR})
@@ -51,4 +101,24 @@ function(lagkit_add_module name)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different
               ${PROJECT_SOURCE_DIR}/modules/${name}.m ${LAGKIT_OCTAVE_DIR}/${name}.m)
   endif()
+endfunction()
+
+# The older 32-bit Windows build of a module: <name>.dll, exporting the entry
+# under the name _mexFunction (the underscore is part of the name) and holding
+# the older host's version strings in a string-table resource.
+function(lagkit_add_older_dll name)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}_dll.def
+    CONTENT "LIBRARY \"${name}.dll\"\nEXPORTS\n  _mexFunction = mexFunction\n")
+  add_library(${name}_dll MODULE ${PROJECT_SOURCE_DIR}/modules/${name}.cpp
+    ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/older_dll.rc
+    ${CMAKE_BINARY_DIR}/exports/${name}_dll.def)
+  target_include_directories(${name}_dll PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
+  target_compile_options(${name}_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LAGKIT_FP_FLAGS}>)
+  target_link_libraries(${name}_dll PRIVATE mx mex)
+  set_target_properties(${name}_dll PROPERTIES
+    PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
+  install(TARGETS ${name}_dll LIBRARY DESTINATION . COMPONENT platform_older_dll EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION .
+          COMPONENT platform_older_dll EXCLUDE_FROM_ALL)
 endfunction()

@@ -93,8 +93,10 @@ Module load_file(const std::string& path)
     HMODULE h = LoadLibraryA(path.c_str());
     if (!h) throw std::runtime_error("harness: cannot load " + path);
     m.handle = h;
-    m.entry = reinterpret_cast<lkh_entry>(GetProcAddress(h, "mexFunction"));
-    m.version = reinterpret_cast<const char* (*)()>(GetProcAddress(h, "mexVersion"));
+    // Through a plain function pointer: FARPROC's own type is unrelated.
+    using plain = void (*)();
+    m.entry = reinterpret_cast<lkh_entry>(reinterpret_cast<plain>(GetProcAddress(h, "mexFunction")));
+    m.version = reinterpret_cast<const char* (*)()>(reinterpret_cast<plain>(GetProcAddress(h, "mexVersion")));
 #else
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) throw std::runtime_error(std::string("harness: ") + dlerror());

@@ -41,7 +41,8 @@ struct call_state {
 call_state g_call;
 std::jmp_buf g_jump;
 lkh_predicate_counts g_counts;
-size_t g_alloc_limit = size_t(1) << 33; // 8 GiB a request
+// 8 GiB a request, or all a 32-bit size can say.
+size_t g_alloc_limit = (uint64_t(1) << 33) < SIZE_MAX ? size_t(uint64_t(1) << 33) : SIZE_MAX;
 bool g_sentinel = false;
 bool g_echo = false;
 

@@ -13,6 +13,12 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 
+/* The Windows and Intel Mac hosts export the creation call as
+   mxCreateDoubleMatrix_700; module files built for them import that name. */
+#if defined(_WIN32) || (defined(__APPLE__) && (defined(__i386__) || defined(__x86_64__)))
+#define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
+#endif
+
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 /* Row and column counts, as the host holds them. */

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [build|test|demo|fuzz|bench]
+# Usage: scripts/deps.sh [build|test|demo|fuzz|bench|platforms]
 set -euo pipefail
 what=${1:-test}
 
@@ -34,21 +34,36 @@ if [ "$what" = demo ]; then
   # Recorded speech for the tracker: English voice prompts, 8 kHz WAV.
   have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
-
-[ ${#need[@]} -eq 0 ] && exit 0
-
-if ! have_cmd apt-get; then
-  echo "lagkit needs these Debian/Ubuntu packages (or their equivalents): ${need[*]}" >&2
-  exit 1
+if [ "$what" = platforms ]; then
+  # gcc -m32, mingw-w64 (i686), and GoogleTest's sources to build for both.
+  have_pkg libgtest-dev || need+=(libgtest-dev)
+  have_pkg g++-multilib || need+=(g++-multilib)
+  have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
 fi
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if have_cmd sudo; then sudo="sudo"; else
-    echo "Please install as root: apt-get install ${need[*]}" >&2
+
+apt_install() {
+  if ! have_cmd apt-get; then
+    echo "lagkit needs these Debian/Ubuntu packages (or their equivalents): $*" >&2
     exit 1
   fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if have_cmd sudo; then sudo="sudo"; else
+      echo "Please install as root: apt-get install $*" >&2
+      exit 1
+    fi
+  fi
+  echo "Installing: $*"
+  export DEBIAN_FRONTEND=noninteractive
+  [ -n "${updated:-}" ] || $sudo apt-get update -qq
+  updated=yes
+  $sudo apt-get install -y -qq --no-install-recommends "$@"
+}
+
+[ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
+
+# A kernel that cannot run 32-bit programs runs the 32-bit tests under qemu's
+# user-mode emulator; the 32-bit loader itself tells which case this is.
+if [ "$what" = platforms ] && ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  have_cmd qemu-i386 || apt_install qemu-user
 fi
-echo "Installing: ${need[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${need[@]}"

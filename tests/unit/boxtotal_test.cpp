@@ -43,7 +43,7 @@ std::vector<CheckCase> checks()
         {"N sparse", [] { return valid(col(five), sparse(1, 1, 1)); }, n_type},
         {"X reports 2^31 rows", [] { return valid(reported(big, 1)); }, too_large},
         {"X reports 2^31 columns", [] { return valid(reported(5, big)); }, too_large},
-        {"N reports 2^32 + 1 rows (1 when narrowed)", [] { return valid(col(five), reported(big * 2 + 1, 1)); }, too_large},
+        {"N reports 2^32 + 1 rows (1 when narrowed)", [] { return valid(col(five), reported(past32(1), 1)); }, too_large},
         {"N of two elements", [] { return valid(col(five), row({2, 3})); }, scalar_n},
         {"N 0-by-0", [] { return valid(col(five), dbl(0, 0)); }, scalar_n},
         {"N 1-by-0, X with no rows", [] { return valid(dbl(0, 1), dbl(1, 0)); }, scalar_n},

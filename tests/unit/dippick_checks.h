@@ -54,7 +54,7 @@ inline std::vector<CheckCase> checks()
          "DIPPICK: T should be double"},
         {"D reports 2^31 rows", [] { return valid(reported(big, 1)); }, "DIPPICK: matrix too large"},
         {"D reports 2^31 columns", [] { return valid(reported(10, big)); }, "DIPPICK: matrix too large"},
-        {"D reports 2^32 columns (0 in 32 bits)", [] { return valid(reported(10, big * 2)); }, "DIPPICK: matrix too large"},
+        {"D reports 2^32 columns (0 in 32 bits)", [] { return valid(reported(10, past32())); }, "DIPPICK: matrix too large"},
         {"D too large, B not double: the types come first", [] { return valid(reported(big, 1), of_class(lkh_int32, 1, 2)); },
          "DIPPICK: B should be doubles"},
         {"D too large, B with 3 elements", [] { return valid(reported(big, 1), row({1, 2, 3})); }, "DIPPICK: matrix too large"},
@@ -63,16 +63,16 @@ inline std::vector<CheckCase> checks()
         {"B 0-by-0", [] { return valid(col(frame), dbl(0, 0)); }, "DIPPICK: B should be a size 2 vector"},
         {"B 0-by-2", [] { return valid(col(frame), dbl(0, 2)); }, "DIPPICK: B should be a size 2 vector"},
         {"B 2-by-2", [] { return valid(col(frame), dbl(2, 2, {1, 10, 1, 10})); }, "DIPPICK: B should be a size 2 vector"},
-        {"B reports (2^32 + 2)-by-1 (2 in 32 bits)", [] { return valid(col(frame), reported(big * 2 + 2, 1)); },
+        {"B reports (2^32 + 2)-by-1 (2 in 32 bits)", [] { return valid(col(frame), reported(past32(2), 1)); },
          "DIPPICK: B should be a size 2 vector"},
         {"B reports (2^63 + 1)-by-2 (2 in a wrapping 64-bit product)", [] {
-             return valid(col(frame), reported((size_t(1) << 63) + 1, 2));
+             return valid(col(frame), reported(reported_size((uint64_t(1) << 63) + 1), 2));
          }, "DIPPICK: B should be a size 2 vector"},
         {"B and T both the wrong size", [] { return valid(col(frame), scalar(1), row({1, 1})); },
          "DIPPICK: B should be a size 2 vector"},
         {"T 1-by-2", [] { return valid(col(frame), row({1, 10}), row({1, 1})); }, "DIPPICK: T should be scalar"},
         {"T 0-by-0", [] { return valid(col(frame), row({1, 10}), dbl(0, 0)); }, "DIPPICK: T should be scalar"},
-        {"T reports (2^32 + 1)-by-1 (1 in 32 bits)", [] { return valid(col(frame), row({1, 10}), reported(big * 2 + 1, 1)); },
+        {"T reports (2^32 + 1)-by-1 (1 in 32 bits)", [] { return valid(col(frame), row({1, 10}), reported(past32(1), 1)); },
          "DIPPICK: T should be scalar"},
         {"B = (-1, 4)", [] { return valid(col({1, 1, 1, 1, 1}), row({-1, 4})); }, bounds, "-1 4\n"},
         {"B = (0, M + 1), as a column", [] { return valid(col(frame), col({0, 11})); }, bounds, "0 11\n"},

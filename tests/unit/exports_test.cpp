@@ -1,13 +1,44 @@
 // Every built module file exports exactly mexFunction and mexVersion under the
-// symbol version MEX, plus the version's own symbol MEX, and nothing else.
+// symbol version MEX, plus the version's own symbol MEX, and nothing else; on
+// Windows, mexFunction alone, from an export directory carrying the file's name.
 #include "testing.h"
 
 #include <cstdio>
 #include <set>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace lagkit_test;
 
 namespace {
+
+#ifdef _WIN32
+// The export directory of a loaded module file: its name and exported names.
+void expect_exports(const std::string& name)
+{
+    const harness::Module& m = harness::module(name);
+    const auto* base = static_cast<const unsigned char*>(m.handle);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u) << name << ": no export directory";
+    const auto* ex = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const std::string path = harness::module_file(name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + ex->Name)),
+              path.substr(path.find_last_of("/\\") + 1));
+    const auto* names = reinterpret_cast<const DWORD*>(base + ex->AddressOfNames);
+    std::set<std::string> got;
+    for (DWORD i = 0; i < ex->NumberOfNames; i++) got.insert(reinterpret_cast<const char*>(base + names[i]));
+    EXPECT_EQ(got, std::set<std::string>{"mexFunction"}) << name;
+}
+
+TEST(Exports, StandInHostModuleFiles)
+{
+    for (const std::string& name : module_names()) expect_exports(name);
+}
+#else
 
 // Defined dynamic symbols of an ELF file, as "name@@version" (or "name").
 std::set<std::string> defined_symbols(const std::string& path)
@@ -48,5 +79,7 @@ TEST(Exports, OctaveModuleFiles)
     for (const std::string& name : module_names())
         expect_exports(std::string(LAGKIT_OCTAVE_DIR) + "/" + name + ".mex");
 }
+
+#endif
 
 } // namespace

@@ -37,7 +37,7 @@ std::vector<CheckCase> checks()
          "FRACSAMPLE: Y should be doubles"},
         {"X reports 2^31 rows", [] { return pair(reported(big, 1), col({0.5})); }, "FRACSAMPLE: matrix too large"},
         {"IDX reports 2^31 rows", [] { return pair(col(x3), reported(big, 1)); }, "FRACSAMPLE: matrix too large"},
-        {"IDX reports 2^32 + 1 columns", [] { return pair(col(x3), reported(1, big * 2 + 1)); },
+        {"IDX reports 2^32 + 1 columns", [] { return pair(col(x3), reported(1, past32(1))); },
          "FRACSAMPLE: matrix too large"},
         {"X a row", [] { return pair(row(x3), col({0.5})); }, "FRACSAMPLE: X and IDX should be column vectors"},
         {"IDX a row", [] { return pair(col(x3), row({0.5, 1})); }, "FRACSAMPLE: X and IDX should be column vectors"},

@@ -55,15 +55,19 @@ TEST(Frame, TooLarge)
     EXPECT_FALSE(too_large(reported(big - 1, big - 1).get()));
     EXPECT_TRUE(too_large(reported(big, 1).get()));
     EXPECT_TRUE(too_large(reported(1, big).get()));
-    EXPECT_TRUE(too_large(reported(size_t(1) << 40, 0).get()));
+    EXPECT_TRUE(too_large(reported(SIZE_MAX, 0).get()));
 }
 
 TEST(Frame, EveryModuleReportsItsVersionText)
 {
     for (const std::string& name : module_names()) {
         const Module& m = module(name);
+#ifdef _WIN32
+        EXPECT_EQ(m.version, nullptr) << name << ": Windows module files have no version text";
+#else
         ASSERT_NE(m.version, nullptr) << name;
         EXPECT_STREQ(m.version(), "MATLAB R12 native") << name;
+#endif
     }
 }
 

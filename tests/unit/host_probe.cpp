@@ -28,7 +28,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         mexPrintf("not reached\n");
         return;
     case 3:
-        plhs[0] = mxCreateDoubleMatrix(size_t(1) << 40, size_t(1) << 40, mxREAL);
+        plhs[0] = mxCreateDoubleMatrix(SIZE_MAX / 2, SIZE_MAX / 2, mxREAL);
         mexPrintf("not reached\n");
         return;
     default:

@@ -56,14 +56,14 @@ std::vector<CheckCase> checks()
          "LAGSQDIST: LAGS should be doubles"},
         {"X reports 2^31 rows", [] { return valid(reported(big, 1)); }, "LAGSQDIST: matrix too large"},
         {"Y reports 2^31 columns", [] { return valid(col(five), reported(5, big)); }, "LAGSQDIST: matrix too large"},
-        {"R reports 2^32 rows", [] { return valid(col(five), col(five), reported(big * 2, 1)); },
+        {"R reports 2^32 rows", [] { return valid(col(five), col(five), reported(past32(), 1)); },
          "LAGSQDIST: matrix too large"},
         {"LAGS reports 2^31 columns", [] { return valid(col(five), col(five), dbl(3, 1), reported(2, big)); },
          "LAGSQDIST: matrix too large"},
         // Counts that narrow to valid-looking 32-bit sizes must not reach the data.
-        {"X reports 2^32 + 5 rows", [] { return valid(reported(big * 2 + 5, 1)); }, "LAGSQDIST: matrix too large"},
+        {"X reports 2^32 + 5 rows", [] { return valid(reported(past32(5), 1)); }, "LAGSQDIST: matrix too large"},
         {"LAGS reports 2^32 + 2 columns, R 2", [] {
-             return valid(col(five), col(five), dbl(3, 2), reported(2, big * 2 + 2));
+             return valid(col(five), col(five), dbl(3, 2), reported(2, past32(2)));
          }, "LAGSQDIST: matrix too large"},
         {"N reports 2^31 rows but holds nothing", [] { return with_n(valid(), reported(big, 1)); },
          "LAGSQDIST: N should not be empty"},

@@ -27,7 +27,7 @@ std::vector<CheckCase> checks()
          "CUMSUM_INPLACE: X should be doubles"},
         {"X reports 2^31 rows", [] { return Args::of(reported(big, 1)); }, "CUMSUM_INPLACE: matrix too large"},
         {"X reports 2^31 columns", [] { return Args::of(reported(3, big)); }, "CUMSUM_INPLACE: matrix too large"},
-        {"X reports 2^32 rows (0 in 32 bits)", [] { return Args::of(reported(big * 2, 1)); }, "CUMSUM_INPLACE: matrix too large"},
+        {"X reports 2^32 rows (0 in 32 bits)", [] { return Args::of(reported(past32(), 1)); }, "CUMSUM_INPLACE: matrix too large"},
         {"X 0-by-3", [] { return Args::of(dbl(0, 3)); }, "CUMSUM_INPLACE: input matrix is empty"},
         {"X 3-by-0", [] { return Args::of(dbl(3, 0)); }, "CUMSUM_INPLACE: input matrix is empty"},
         {"X 0-by-0", [] { return Args::of(dbl(0, 0)); }, "CUMSUM_INPLACE: input matrix is empty"},

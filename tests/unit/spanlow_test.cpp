@@ -47,7 +47,7 @@ std::vector<CheckCase> checks()
         {"X reports 2^31 columns", [] { return pair(reported(1, big), row({3, 3, 3, 3, 3})); },
          "SPANLOW: matrix too large", "", 1},
         {"INTERVAL reports 2^31 rows", [] { return pair(row(five), reported(big, 5)); }, "SPANLOW: matrix too large", "", 1},
-        {"INTERVAL reports 2^32 + 1 columns", [] { return pair(row(five), reported(1, big * 2 + 1)); },
+        {"INTERVAL reports 2^32 + 1 columns", [] { return pair(row(five), reported(1, past32(1))); },
          "SPANLOW: matrix too large", "", 1},
         {"X 1-by-1", [] { return pair(scalar(1), scalar(3)); }, "SPANLOW X should be row vector", "", 1},
         {"X a column", [] { return pair(col(five), col({3, 3, 3, 3, 3})); }, "SPANLOW X should be row vector", "", 1},

@@ -20,6 +20,13 @@ using harness::Array;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
+// A size the host reports, given in 64 bits. A 32-bit host reports at most
+// 2^32 - 1, which stands in for anything larger: it is just as much too large,
+// or the wrong count, for every module.
+inline size_t reported_size(uint64_t v) { return v <= SIZE_MAX ? static_cast<size_t>(v) : SIZE_MAX; }
+// 2^32 + k, which narrows to k in 32 bits.
+inline size_t past32(unsigned k = 0) { return reported_size((uint64_t(1) << 32) + k); }
+
 // Every module name the build made, in build order.
 inline std::vector<std::string> module_names()
 {

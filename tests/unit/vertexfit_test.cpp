@@ -31,7 +31,7 @@ std::vector<CheckCase> checks()
          "vertexFit requires that X be a matrix of doubles", "", 1},
         {"X reports 2^31 rows", [] { return Args::of(reported(big, 1)); }, "vertexFit: matrix too large", "", 1},
         {"X reports 2^31 columns", [] { return Args::of(reported(3, big)); }, "vertexFit: matrix too large", "", 2},
-        {"X reports 2^32 + 3 rows", [] { return Args::of(reported(big * 2 + 3, 1)); }, "vertexFit: matrix too large", "", 1},
+        {"X reports 2^32 + 3 rows", [] { return Args::of(reported(past32(3), 1)); }, "vertexFit: matrix too large", "", 1},
         {"X 2-by-3", [] { return Args::of(dbl(2, 3)); }, "number of rows should be 3 or more", "", 1},
         {"X 1-by-5, a row", [] { return Args::of(row({3, 1, 2, 1, 3})); }, "number of rows should be 3 or more", "", 2},
         {"X 0-by-4", [] { return Args::of(dbl(0, 4)); }, "number of rows should be 3 or more", "", 1},

@@ -1,0 +1,265 @@
+// Runs every built module on the same fixed-seed random inputs and writes
+// what each call left behind (error, printed text, inputs, outputs) to a file,
+// doubles as their bit patterns; or compares two such files, any NaN matching
+// any NaN. Builds for different platforms must write the same file.
+//   same_results run FILE [MODULES]   (comma-separated; all built ones by default)
+//   same_results compare EXPECTED ACTUAL
+#include "harness.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using harness::Array;
+
+namespace {
+
+// splitmix64: the same sequence on every platform.
+struct Rng {
+    uint64_t s;
+    uint64_t next()
+    {
+        uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+    // A value with the specials and ties that matter: every one exact, so both
+    // builds start from the same bits.
+    double value()
+    {
+        int k = below(100);
+        if (k < 4) return NAN;
+        if (k < 7) return INFINITY;
+        if (k < 10) return -INFINITY;
+        if (k < 14) return -0.0;
+        if (k < 30) return between(-4, 4);
+        int64_t mant = static_cast<int64_t>(next() >> 11) - (int64_t(1) << 52);
+        return std::ldexp(static_cast<double>(mant), -between(40, 60));
+    }
+    double finite()
+    {
+        double v;
+        do v = value(); while (!std::isfinite(v));
+        return v;
+    }
+    // An integer-ish parameter, sometimes with a fraction of 1/8 steps.
+    double near(int lo, int hi) { return between(lo, hi) + (chance(30) ? below(8) / 8.0 : 0.0); }
+};
+
+Array filled(Rng& r, size_t m, size_t n, bool finite = false)
+{
+    std::vector<double> v(m * n);
+    for (double& x : v) x = finite ? r.finite() : r.value();
+    return harness::dbl(m, n, v);
+}
+
+struct Call {
+    std::vector<Array> arrays;
+    std::vector<const mxArray*> in;
+    int nlhs = 0;
+    void add(Array a)
+    {
+        in.push_back(a.get());
+        arrays.push_back(std::move(a));
+    }
+};
+
+using generator = std::function<void(Rng&, Call&)>;
+
+// Valid calls mostly, each module as its callers use it; a few break a
+// length or bound test so that the printed lines are compared too.
+const std::map<std::string, generator>& generators()
+{
+    static const std::map<std::string, generator> g = {
+        {"lagsqdist", [](Rng& r, Call& c) {
+             int mx = r.between(1, 60), mr = r.between(1, 8), nr = r.between(1, 4);
+             int n = r.chance(70) ? r.between(1, 3) : r.between(-1, 0);
+             bool same = r.chance(40);
+             int my = same ? mx : r.between(1, 60);
+             c.add(filled(r, mx, 1));
+             if (same) c.in.push_back(c.in[0]); else c.add(filled(r, my, 1));
+             c.add(filled(r, mr, nr));
+             std::vector<double> lags(2 * nr);
+             for (int i = 0; i < 2 * nr; i++) {
+                 int room = (i % 2 ? my : mx) - (n > 0 ? n * mr : 0);
+                 lags[i] = r.chance(95) && room >= 0 ? r.between(0, room) : r.between(0, 70);
+             }
+             c.add(harness::dbl(2, nr, lags));
+             if (r.chance(60) || n != 1) c.add(harness::scalar(n + (r.chance(20) ? 0.9 : 0.0)));
+         }},
+        {"meanratio", [](Rng& r, Call& c) { c.add(filled(r, r.between(1, 40), r.between(1, 4))); }},
+        {"dippick", [](Rng& r, Call& c) {
+             int m = r.between(2, 40);
+             c.add(filled(r, m, r.between(1, 5)));
+             std::vector<double> b = {r.near(0, m), r.near(0, m)};
+             if (r.chance(5)) b[1] = m + 1;
+             c.add(r.chance(50) ? harness::row(b) : harness::col(b));
+             c.add(harness::scalar(r.value()));
+             c.nlhs = 1;
+         }},
+        {"dippick2", [](Rng& r, Call& c) {
+             int m = r.between(2, 40);
+             c.add(filled(r, m, r.between(1, 5)));
+             std::vector<double> b = {r.near(0, m), r.near(0, m)};
+             if (r.chance(5)) b[0] = -1;
+             c.add(r.chance(50) ? harness::row(b) : harness::col(b));
+             c.add(harness::scalar(r.value()));
+             c.nlhs = 1;
+         }},
+        {"boxtotal", [](Rng& r, Call& c) {
+             int m = r.between(1, 40);
+             c.add(filled(r, m, r.between(1, 3)));
+             double n = r.near(1, m);
+             c.add(harness::scalar(n > m ? m : n));
+         }},
+        {"multibox", [](Rng& r, Call& c) {
+             int m = r.between(2, 40);
+             c.add(filled(r, m, r.between(1, 3)));
+             c.add(harness::scalar(r.near(1, m + 5)));
+             if (r.chance(60)) c.add(harness::scalar(r.near(1, 4)));
+             if (c.in.size() == 3 && r.chance(50)) c.add(harness::scalar(0));
+             c.nlhs = 1;
+         }},
+        {"vertexfit", [](Rng& r, Call& c) {
+             c.add(filled(r, r.between(3, 40), r.between(1, 4)));
+             c.nlhs = r.between(0, 2);
+         }},
+        {"spanlow", [](Rng& r, Call& c) {
+             int n = r.between(2, 40);
+             c.add(filled(r, 1, n));
+             std::vector<double> w(n);
+             for (double& x : w) x = r.chance(3) ? NAN : r.near(-2, n + 3);
+             c.add(harness::row(w));
+             c.nlhs = 1;
+         }},
+        {"fracsample", [](Rng& r, Call& c) {
+             int m = r.between(2, 40), k = r.between(1, 30);
+             c.add(filled(r, m, 1, true));
+             std::vector<double> idx(k);
+             for (double& x : idx) {
+                 int kind = r.below(100);
+                 x = kind < 2 ? INFINITY : kind < 4 ? -INFINITY : kind < 20 ? r.between(-3, m + 3)
+                   : std::ldexp(static_cast<double>(r.between(-3 * (1 << 20), (m + 3) * (1 << 20))), -20);
+             }
+             c.add(harness::col(idx));
+         }},
+    };
+    return g;
+}
+
+void put_doubles(std::ostream& o, const char* tag, const mxArray* a)
+{
+    o << tag << ' ' << mxGetM(a) << 'x' << mxGetN(a);
+    const double* p = mxGetPr(a);
+    size_t count = lkh_data_bytes(a) / sizeof(double);
+    char hex[20];
+    for (size_t i = 0; p && i < count; i++) {
+        uint64_t bits;
+        std::memcpy(&bits, p + i, sizeof bits);
+        std::snprintf(hex, sizeof hex, "%016" PRIx64, bits);
+        o << ' ' << hex;
+    }
+    o << '\n';
+}
+
+std::string escaped(const std::string& s)
+{
+    std::string e;
+    for (char ch : s) e += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return e;
+}
+
+int run(const std::string& path, const std::string& modules)
+{
+    std::ofstream out(path);
+    std::stringstream names(modules);
+    for (std::string name; std::getline(names, name, ',');) {
+        auto g = generators().find(name);
+        if (g == generators().end()) {
+            std::fprintf(stderr, "same_results: no inputs for module %s\n", name.c_str());
+            return 2;
+        }
+        const harness::Module& mod = harness::module(name);
+        uint64_t seed = 0x1a9c0de5eedULL; // FNV-1a of the name: a seed of its own per module
+        for (char ch : name) seed = (seed ^ static_cast<unsigned char>(ch)) * 0x100000001b3ULL;
+        Rng r{seed};
+        for (int k = 0; k < 300; k++) {
+            Call c;
+            g->second(r, c);
+            harness::Result res = harness::call(mod, c.nlhs, c.in);
+            out << name << ' ' << k << " failed " << res.failed << " error " << res.error
+                << " printed " << escaped(res.printed) << '\n';
+            for (const Array& a : c.arrays) put_doubles(out, "in", a.get());
+            for (size_t i = 0; i < res.out.size(); i++)
+                if (res.out[i]) put_doubles(out, "out", res.out[i].get());
+        }
+    }
+    return out ? 0 : 2;
+}
+
+bool is_nan_bits(const std::string& t)
+{
+    if (t.size() != 16) return false;
+    uint64_t bits = std::strtoull(t.c_str(), nullptr, 16);
+    return (bits & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL && (bits & 0x000fffffffffffffULL) != 0;
+}
+
+bool same_line(const std::string& a, const std::string& b)
+{
+    if (a == b) return true;
+    if (a.rfind("in ", 0) != 0 && a.rfind("out ", 0) != 0) return false;
+    std::istringstream sa(a), sb(b);
+    std::string ta, tb;
+    while (true) {
+        bool ga = static_cast<bool>(sa >> ta), gb = static_cast<bool>(sb >> tb);
+        if (ga != gb) return false;
+        if (!ga) return true;
+        if (ta != tb && !(is_nan_bits(ta) && is_nan_bits(tb))) return false;
+    }
+}
+
+int compare(const std::string& expected, const std::string& actual)
+{
+    std::ifstream fe(expected), fa(actual);
+    if (!fe || !fa) {
+        std::fprintf(stderr, "same_results: cannot read %s or %s\n", expected.c_str(), actual.c_str());
+        return 2;
+    }
+    std::string le, la, call;
+    long lines = 0, differ = 0;
+    while (true) {
+        bool ge = static_cast<bool>(std::getline(fe, le)), ga = static_cast<bool>(std::getline(fa, la));
+        if (!ge && !ga) break;
+        lines++;
+        if (ge && le.rfind("in ", 0) != 0 && le.rfind("out ", 0) != 0) call = le;
+        if (ge != ga || !same_line(le, la)) {
+            if (differ++ < 5)
+                std::printf("differs at line %ld (call: %s)\n  expected: %.300s\n  actual:   %.300s\n",
+                            lines, call.c_str(), ge ? le.c_str() : "(end)", ga ? la.c_str() : "(end)");
+        }
+    }
+    std::printf("%ld lines compared, %ld differ\n", lines, differ);
+    return differ || lines == 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "run" && (argc == 3 || argc == 4)) return run(argv[2], argc == 4 ? argv[3] : LAGKIT_MODULES);
+    if (mode == "compare" && argc == 4) return compare(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: same_results run FILE [MODULES] | same_results compare EXPECTED ACTUAL\n");
+    return 2;
+}
