@@ -41,7 +41,7 @@ static int32_t search_plain(const double* x, int32_t lo, int32_t hi, double h)
 
 #define DIPPICK_AVX2 __attribute__((target("avx2")))
 
-/* search_plain, skipping four rows at a time while none of them lies below
+/* search_plain, skipping eight rows at a time while none of them lies below
    h or below the lowest value so far: such rows change nothing. Rows where
    something may happen are stepped one by one as in search_plain. */
 DIPPICK_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi, double h)

@@ -54,9 +54,11 @@ static double low_plain(const double* x, int32_t lo, int32_t hi)
 #define DIPPICK2_AVX2 __attribute__((target("avx2")))
 
 /* low_plain, four lanes at a time. minpd(v, w) gives w when v is NaN or
-   equal to w, and v when lower, so each lane keeps its lowest value; only
-   the sign of a zero result depends on which equal value came first, and
-   that one is found again by a scan for the first zero. */
+   equal to w, and v when lower, so each lane keeps its lowest value and the
+   lanes together the lowest of the range. Only a zero minimum may come out
+   with the other sign than the scan's (-0 and +0 compare equal, and which
+   one the scan keeps depends on which came first); the threshold it gives
+   compares with every value exactly as the scan's does. */
 DIPPICK2_AVX2 static double low_avx2(const double* x, int32_t lo, int32_t hi)
 {
     const double first = x[lo];
@@ -75,14 +77,10 @@ DIPPICK2_AVX2 static double low_avx2(const double* x, int32_t lo, int32_t hi)
     m0 = _mm256_min_pd(m0, m1);
     __m128d q = _mm_min_pd(_mm256_castpd256_pd128(m0), _mm256_extractf128_pd(m0, 1));
     q = _mm_min_sd(q, _mm_unpackhi_pd(q, q));
-    const double w = _mm_cvtsd_f64(q);
-    if (w != 0.0) return w;
-    k = lo;
-    while (!(x[k] == 0.0)) k++;
-    return x[k];
+    return _mm_cvtsd_f64(q);
 }
 
-/* search_plain, skipping four rows at a time while none of them lies below
+/* search_plain, skipping eight rows at a time while none of them lies below
    h or below the lowest value so far: such rows change nothing. Rows where
    something may happen are stepped one by one as in search_plain. */
 DIPPICK2_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi, double h)
