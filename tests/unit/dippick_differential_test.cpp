@@ -88,9 +88,9 @@ TEST(DippickDifferential, MatchesTheReferenceLoops)
 {
     std::mt19937 g(882);
     for (const Picker& p : pickers)
-        for (int m : {1, 2, 5, 8, 9, 17, 40, 131})
+        for (int m : {1, 2, 5, 8, 9, 17, 40, 131, 300})
             for (int kind : {0, 1, 2}) {
-                const int n = 1 + int(g() % 7);
+                const int n = 1 + int(g() % 60);
                 const std::vector<double> d = frames(g, m, n, kind);
                 std::vector<double> ts = p.thresholds;
                 // Thresholds equal to values in the data, so that v < h is
