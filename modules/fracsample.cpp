@@ -50,26 +50,31 @@ static void positions_plain(const double* x, double* idx, int32_t m, int32_t i0,
      p < 0:         a = 0,   base = x[0],   t = p
      0 <= p < m-1:  a = f,   base = x[f],   t = p - f   (f back from int32, so +0 for p = -0)
      otherwise:     a = m-2, base = x[m-1], t = (p - m) + 1
-   which are the operations of positions_plain, lane by lane. The two
-   samples are gathered; a lies in 0 .. m-2, so both are inside x. Returns
+   which are the operations of positions_plain, lane by lane. Both samples
+   of a lane come in one load; a lies in 0 .. m-2, so both are inside x. Returns
    the first position left to positions_plain. */
 FRACSAMPLE_AVX2 static int32_t positions_avx2(const double* x, double* idx, int32_t m, int32_t k)
 {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d last = _mm256_set1_pd(static_cast<double>(m) - 1.0), md = _mm256_set1_pd(static_cast<double>(m));
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
     const __m256d last_seg = _mm256_set1_pd(static_cast<double>(m) - 2.0);
     int32_t i = 0;
     for (; i + 4 <= k; i += 4) {
         const __m256d p = _mm256_loadu_pd(idx + i);
         const __m256d before = _mm256_cmp_pd(p, zero, _CMP_LT_OQ);
         const __m256d inside = _mm256_andnot_pd(before, _mm256_cmp_pd(p, last, _CMP_LT_OQ));
-        const __m256d after = _mm256_andnot_pd(_mm256_or_pd(before, inside), all);
+        const __m256d after = _mm256_andnot_pd(inside, _mm256_cmp_pd(p, zero, _CMP_NLT_UQ));
         // The segment as a double (exact: 0 .. m-2), then as int32.
         const __m256d seg = _mm256_blendv_pd(_mm256_blendv_pd(last_seg, _mm256_floor_pd(p), inside), zero, before);
         const __m128i a = _mm256_cvttpd_epi32(seg);
-        const __m256d x0 = _mm256_mask_i32gather_pd(zero, x, a, all, 8);
-        const __m256d x1 = _mm256_mask_i32gather_pd(zero, x + 1, a, all, 8);
+        // x[a] and x[a+1] of each lane in one 16-byte load, then
+        // regrouped: x0 = the four x[a], x1 = the four x[a+1].
+        const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_cvtsi128_si32(a))),
+                                                 _mm_loadu_pd(x + _mm_extract_epi32(a, 2)), 1);
+        const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_extract_epi32(a, 1))),
+                                                 _mm_loadu_pd(x + _mm_extract_epi32(a, 3)), 1);
+        const __m256d x0 = _mm256_unpacklo_pd(p02, p13);
+        const __m256d x1 = _mm256_unpackhi_pd(p02, p13);
         const __m256d base = _mm256_blendv_pd(x0, x1, after);
         const __m256d t_in = _mm256_sub_pd(p, _mm256_cvtepi32_pd(a));
         const __m256d t_after = _mm256_add_pd(_mm256_sub_pd(p, md), one);

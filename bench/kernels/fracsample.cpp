@@ -21,16 +21,17 @@ std::vector<double> random_positions(size_t k, size_t m)
     return p;
 }
 
-// out[i] = x[a] + x[a + 1] with a = (int) p[i], p inside 0 .. m-2: the
-// samples gathered four lanes at a time.
-__attribute__((target("avx2"))) void gather_pairs(const double* x, const double* p, double* out, size_t k)
+// out[i] = x[a] + x[a + 1] with a = (int) p[i], p inside 0 .. m-2: both
+// samples of a position in one 16-byte load, four positions at a time.
+__attribute__((target("avx2"))) void pair_loads(const double* x, const double* p, double* out, size_t k)
 {
     for (size_t i = 0; i + 4 <= k; i += 4) {
         const __m128i a = _mm256_cvttpd_epi32(_mm256_loadu_pd(p + i));
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1)), zero = _mm256_setzero_pd();
-        const __m256d x0 = _mm256_mask_i32gather_pd(zero, x, a, all, 8);
-        const __m256d x1 = _mm256_mask_i32gather_pd(zero, x + 1, a, all, 8);
-        _mm256_storeu_pd(out + i, _mm256_add_pd(x0, x1));
+        const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_cvtsi128_si32(a))),
+                                                 _mm_loadu_pd(x + _mm_extract_epi32(a, 2)), 1);
+        const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_extract_epi32(a, 1))),
+                                                 _mm_loadu_pd(x + _mm_extract_epi32(a, 3)), 1);
+        _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_unpacklo_pd(p02, p13), _mm256_unpackhi_pd(p02, p13)));
     }
 }
 
@@ -43,7 +44,7 @@ const bool registered = [] {
                               auto p = std::make_shared<std::vector<double>>(random_positions(n, n - 2));
                               for (double& v : *p) v = std::fabs(v) < double(n - 2) ? std::fabs(v) : 0.0;
                               auto o = std::make_shared<std::vector<double>>(n);
-                              return std::function<void()>([x, p, o, n] { gather_pairs(x->data(), p->data(), o->data(), n); });
+                              return std::function<void()>([x, p, o, n] { pair_loads(x->data(), p->data(), o->data(), n); });
                           }});
         auto positions = std::make_shared<std::vector<double>>(random_positions(n, n));
         bench::add_kernel({"fracsample", std::to_string(n) + " samples, " + std::to_string(n) + " positions", double(n),
