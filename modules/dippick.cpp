@@ -41,9 +41,11 @@ static int32_t search_plain(const double* x, int32_t lo, int32_t hi, double h)
 
 #define DIPPICK_AVX2 __attribute__((target("avx2")))
 
-/* search_plain, skipping eight rows at a time while none of them lies below
-   h or below the lowest value so far: such rows change nothing. Rows where
-   something may happen are stepped one by one as in search_plain. */
+/* search_plain, eight rows at a time: rows none of which lies below h or
+   below the lowest value so far change nothing; rows of which some lie below
+   the lowest value but none below h hold no dip and move the lowest value to
+   theirs, at its first row. Only rows with a value below h are stepped one
+   by one as in search_plain. */
 DIPPICK_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi, double h)
 {
     double low = x[lo];
@@ -57,10 +59,24 @@ DIPPICK_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi,
     while (k < end) {
         int32_t stop = k + 1;
         if (k + 8 <= end) {
+            const __m256d v0 = _mm256_loadu_pd(x + k), v1 = _mm256_loadu_pd(x + k + 4);
             const __m256d b = _mm256_set1_pd(bar);
-            const __m256d below = _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(x + k), b, _CMP_LT_OQ),
-                                               _mm256_cmp_pd(_mm256_loadu_pd(x + k + 4), b, _CMP_LT_OQ));
-            if (!_mm256_movemask_pd(below)) {
+            if (!_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(v0, b, _CMP_LT_OQ), _mm256_cmp_pd(v1, b, _CMP_LT_OQ)))) {
+                k += 8;
+                continue;
+            }
+            const __m256d th = _mm256_set1_pd(h);
+            if (!_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(v0, th, _CMP_LT_OQ), _mm256_cmp_pd(v1, th, _CMP_LT_OQ)))) {
+                // No dip among these rows, only lower values: the lowest of
+                // them (minpd skips NaN), at its first row.
+                __m256d m = _mm256_min_pd(v1, _mm256_min_pd(v0, _mm256_set1_pd(low)));
+                __m128d q = _mm_min_pd(_mm256_castpd256_pd128(m), _mm256_extractf128_pd(m, 1));
+                low = _mm_cvtsd_f64(_mm_min_sd(q, _mm_unpackhi_pd(q, q)));
+                const __m256d lv = _mm256_set1_pd(low);
+                const unsigned at = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(v0, lv, _CMP_EQ_OQ))) |
+                                    static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(v1, lv, _CMP_EQ_OQ))) << 4;
+                pick = k + __builtin_ctz(at);
+                bar = h > low ? h : low;
                 k += 8;
                 continue;
             }
