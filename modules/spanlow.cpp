@@ -183,8 +183,17 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
         const int32_t hi = static_cast<int32_t>(e < n ? e : n);
         const double xi = x[i];
         int32_t best = i;
-        if (hi - lo < 2 * block_len) {
-            if (hi - lo > 0 && xi == xi) {
+        if (hi - lo <= 8) {
+            // A few elements: the scan itself is quickest.
+            double low = xi;
+            for (int32_t j = lo; j < hi; j++) {
+                if (x[j] < low) {
+                    best = j;
+                    low = x[j];
+                }
+            }
+        } else if (hi - lo < 2 * block_len) {
+            if (xi == xi) {
                 double v;
 #ifdef SPANLOW_X86
                 if (vec) v = low_value_avx2(x, lo, hi);
