@@ -5,7 +5,16 @@
 
 #include <math.h>
 
-/* Replaces each of the k positions in idx by the value of the m samples of x
+/* Vector paths on x86 with GCC or Clang, chosen at run time. The tests also
+   build this file with LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops only)
+   to check both paths on one machine. */
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
+#define FRACSAMPLE_X86 1
+#include <immintrin.h>
+#endif
+
+/* Positions i0 .. k-1 of idx, replaced by the value of the m samples of x
    (m >= 2) there. With f = floor(p):
      f < 0:             x[0] + p * (x[1] - x[0])
      0 <= f <= m-2:     x[f] + (p - f) * (x[f+1] - x[f])
@@ -14,10 +23,10 @@
    is the same test as on f, so f is only converted to an integer when it
    indexes inside x. Infinite and huge positions extrapolate like any far
    position; NaN takes the last branch and gives NaN. */
-static void fracsample(const double* x, double* idx, int32_t m, int32_t k)
+static void positions_plain(const double* x, double* idx, int32_t m, int32_t i0, int32_t k)
 {
     const double last = static_cast<double>(m) - 1.0;
-    for (int32_t i = 0; i < k; i++) {
+    for (int32_t i = i0; i < k; i++) {
         const double p = idx[i];
         double v;
         if (p < 0.0) {
@@ -30,6 +39,69 @@ static void fracsample(const double* x, double* idx, int32_t m, int32_t k)
         }
         idx[i] = v;
     }
+}
+
+#ifdef FRACSAMPLE_X86
+
+#define FRACSAMPLE_AVX2 __attribute__((target("avx2")))
+
+/* positions_plain, four positions at a time. Every case is one form,
+   base + t * (x[a+1] - x[a]), with per lane
+     p < 0:         a = 0,   base = x[0],   t = p
+     0 <= p < m-1:  a = f,   base = x[f],   t = p - f   (f back from int32, so +0 for p = -0)
+     otherwise:     a = m-2, base = x[m-1], t = (p - m) + 1
+   which are the operations of positions_plain, lane by lane. Both samples
+   of a lane come in one load; a lies in 0 .. m-2, so both are inside x. Returns
+   the first position left to positions_plain. */
+FRACSAMPLE_AVX2 static int32_t positions_avx2(const double* x, double* idx, int32_t m, int32_t k)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d last = _mm256_set1_pd(static_cast<double>(m) - 1.0), md = _mm256_set1_pd(static_cast<double>(m));
+    const __m256d last_seg = _mm256_set1_pd(static_cast<double>(m) - 2.0);
+    int32_t i = 0;
+    for (; i + 4 <= k; i += 4) {
+        const __m256d p = _mm256_loadu_pd(idx + i);
+        const __m256d before = _mm256_cmp_pd(p, zero, _CMP_LT_OQ);
+        const __m256d inside = _mm256_andnot_pd(before, _mm256_cmp_pd(p, last, _CMP_LT_OQ));
+        const __m256d after = _mm256_andnot_pd(inside, _mm256_cmp_pd(p, zero, _CMP_NLT_UQ));
+        // The segment as a double (exact: 0 .. m-2), then as int32.
+        const __m256d seg = _mm256_blendv_pd(_mm256_blendv_pd(last_seg, _mm256_floor_pd(p), inside), zero, before);
+        const __m128i a = _mm256_cvttpd_epi32(seg);
+        // x[a] and x[a+1] of each lane in one 16-byte load, then
+        // regrouped: x0 = the four x[a], x1 = the four x[a+1].
+        const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_cvtsi128_si32(a))),
+                                                 _mm_loadu_pd(x + _mm_extract_epi32(a, 2)), 1);
+        const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_extract_epi32(a, 1))),
+                                                 _mm_loadu_pd(x + _mm_extract_epi32(a, 3)), 1);
+        const __m256d x0 = _mm256_unpacklo_pd(p02, p13);
+        const __m256d x1 = _mm256_unpackhi_pd(p02, p13);
+        const __m256d base = _mm256_blendv_pd(x0, x1, after);
+        const __m256d t_in = _mm256_sub_pd(p, _mm256_cvtepi32_pd(a));
+        const __m256d t_after = _mm256_add_pd(_mm256_sub_pd(p, md), one);
+        const __m256d t = _mm256_blendv_pd(_mm256_blendv_pd(t_after, t_in, inside), p, before);
+        _mm256_storeu_pd(idx + i, _mm256_add_pd(base, _mm256_mul_pd(t, _mm256_sub_pd(x1, x0))));
+    }
+    return i;
+}
+
+/* True when this processor and its operating system run AVX2 code. */
+static bool have_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+#endif
+
+/* Replaces each of the k positions in idx by the value of x there, as in
+   positions_plain. Every element is read once and then written once. */
+static void fracsample(const double* x, double* idx, int32_t m, int32_t k)
+{
+    int32_t i = 0;
+#ifdef FRACSAMPLE_X86
+    if (have_avx2()) i = positions_avx2(x, idx, m, k);
+#endif
+    positions_plain(x, idx, m, i, k);
 }
 
 enum { in_x, in_idx };

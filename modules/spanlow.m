@@ -15,6 +15,11 @@
 %   itself when there is none: X(i) wins ties, NaN is never chosen, and a
 %   width below 2 (or NaN, or infinite) gives i.
 %
+%   Windows of 64 elements or more are answered from a table over blocks of
+%   16 elements, so the time does not grow with the width; the table is one
+%   scratch block from mxCalloc of (N/16)*(1+floor(log2(N/16))) 32-bit
+%   entries, released by the host when the call ends.
+%
 %   Example:
 %     p = spanlow([5 3 4 1 2], 3 * ones(1, 5))
 %     % p = [2 2 4 4 4]
