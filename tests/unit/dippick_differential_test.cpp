@@ -24,7 +24,7 @@ std::vector<double> frames(std::mt19937& g, int m, int n, int kind)
         if (kind == 0) {
             const double period = 2 + u(g) * m / 2, depth = u(g);
             for (int r = 0; r < m; r++) {
-                x[r] = 1 - depth * std::cos(2 * M_PI * r / period) + 0.05 * u(g);
+                x[r] = 1 - depth * std::cos(6.283185307179586 * r / period) + 0.05 * u(g);
                 if (u(g) < 0.02) x[r] = NaN;
                 else if (u(g) < 0.01) x[r] = -Inf;
                 else if (u(g) < 0.02) x[r] = std::floor(x[r] * 4) / 4; // ties
