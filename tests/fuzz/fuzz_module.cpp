@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,10 @@ void decode(const uint8_t* data, size_t size, call& c)
                 a = lkh_create(cls, m, n, is_complex);
             }
             std::vector<double> v = read_values(r, count);
+            // Modules copy input values to their outputs: an input must not
+            // hold the bit pattern that marks an unwritten output element.
+            for (double& x : v)
+                if (std::memcmp(&x, &lkh_sentinel_bits, sizeof x) == 0) x = std::numeric_limits<double>::quiet_NaN();
             if (count) {
                 store(lkh_real(a), cls, v);
                 if (is_complex) store(lkh_imag(a), cls, v);
