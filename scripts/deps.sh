@@ -15,9 +15,8 @@ have_cmd make || need+=(make)
 have_cmd readelf || need+=(binutils)
 have_cmd octave-cli || need+=(octave)
 have_cmd mkoctfile || need+=(liboctave-dev)
-if [ "$what" = test ]; then
-  have_pkg libgtest-dev || need+=(libgtest-dev)
-fi
+# The build configures the unit tests too, so every mode needs GoogleTest.
+have_pkg libgtest-dev || need+=(libgtest-dev)
 if [ "$what" = fuzz ]; then
   # clang and its runtime libraries (libFuzzer, the sanitizers).
   have_cmd clang++ || need+=(clang)
