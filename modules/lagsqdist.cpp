@@ -2,39 +2,344 @@
 // with (xl, yl) the lag pair in column i of LAGS; R is written in place.
 #include "frame.h"
 
+/* Vector paths on x86 with GCC or Clang. The tests also build this file with
+   LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2 path) to
+   check every path on one machine. */
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(LAGKIT_NO_SIMD)
+#define LAGSQDIST_X86 1
+#include <immintrin.h>
+#endif
+
+/* Every element is its own sum, started from 0 and taken in increasing k, so
+   the fast paths below work on many elements side by side and never split or
+   reorder one sum. Two facts they rely on: 0 + d*d is d*d (a square is never
+   -0), and (a - b)^2 and (b - a)^2 are the same double, so either signal may
+   be the broadcast operand. */
+
+/* One column, plain loops: the fallback, and the rows the vector paths leave. */
+static void column_plain(const double* xs, const double* ys, double* out, int32_t n, int32_t j0, int32_t mr)
+{
+    for (int32_t j = j0; j < mr; j++) {
+        const double* xb = xs + static_cast<ptrdiff_t>(n) * j;
+        const double* yb = ys + static_cast<ptrdiff_t>(n) * j;
+        double s = 0.0;
+        for (int32_t k = 0; k < n; k++) {
+            double d = xb[k] - yb[k];
+            s += d * d;
+        }
+        out[j] = s;
+    }
+}
+
+/* Number of columns from i on that share one offset into one signal while
+   their offsets into the other rise by one per column. *bx tells which
+   signal holds the shared offset (true: X). */
+static int32_t run_length(const double* lags, int32_t i, int32_t nr, bool* bx)
+{
+    const ptrdiff_t c = 2 * static_cast<ptrdiff_t>(i);
+    const int32_t xl = trunc_to_int(lags[c]), yl = trunc_to_int(lags[c + 1]);
+    if (i + 1 >= nr) return 1;
+    const int32_t xn = trunc_to_int(lags[c + 2]), yn = trunc_to_int(lags[c + 3]);
+    int32_t dx, dy;
+    if (xn == xl && yn - yl == 1) { dx = 0; dy = 1; *bx = true; }
+    else if (yn == yl && xn - xl == 1) { dx = 1; dy = 0; *bx = false; }
+    else return 1;
+    int32_t len = 2;
+    while (i + len < nr && len < 16) {
+        const ptrdiff_t e = 2 * static_cast<ptrdiff_t>(i + len);
+        if (trunc_to_int(lags[e]) != xl + dx * len || trunc_to_int(lags[e + 1]) != yl + dy * len) break;
+        len++;
+    }
+    return len;
+}
+
+#ifdef LAGSQDIST_X86
+
+#define LAGSQDIST_AVX2 __attribute__((target("avx2")))
+#define LAGSQDIST_INLINE inline __attribute__((always_inline))
+
+/* 4*nv consecutive columns against one shared signal: b is the shared signal
+   at its offset, v the other signal at the first column's offset (column c
+   reads v + c). Per k one broadcast of b[k] serves all columns; two rows are
+   summed at once so that enough sums are in flight. Column c of the group is
+   written to out + c*mr. */
+LAGSQDIST_AVX2 static LAGSQDIST_INLINE void group_avx2_body(const double* b, const double* v, double* out,
+                                                            int32_t n, int32_t mr, int nv)
+{
+    int32_t j = 0;
+    for (; j + 2 <= mr; j += 2) {
+        const double* b0 = b + static_cast<ptrdiff_t>(n) * j;
+        const double* v0 = v + static_cast<ptrdiff_t>(n) * j;
+        const double* b1 = b0 + n;
+        const double* v1 = v0 + n;
+        __m256d a0[4], a1[4];
+        for (int q = 0; q < nv; q++) a0[q] = a1[q] = _mm256_setzero_pd();
+        for (int32_t k = 0; k < n; k++) {
+            const __m256d p0 = _mm256_broadcast_sd(b0 + k);
+            const __m256d p1 = _mm256_broadcast_sd(b1 + k);
+            for (int q = 0; q < nv; q++) {
+                const __m256d d0 = _mm256_sub_pd(p0, _mm256_loadu_pd(v0 + k + 4 * q));
+                const __m256d d1 = _mm256_sub_pd(p1, _mm256_loadu_pd(v1 + k + 4 * q));
+                a0[q] = _mm256_add_pd(a0[q], _mm256_mul_pd(d0, d0));
+                a1[q] = _mm256_add_pd(a1[q], _mm256_mul_pd(d1, d1));
+            }
+        }
+        for (int q = 0; q < nv; q++) {
+            double t0[4], t1[4];
+            _mm256_storeu_pd(t0, a0[q]);
+            _mm256_storeu_pd(t1, a1[q]);
+            for (int l = 0; l < 4; l++) {
+                double* o = out + static_cast<ptrdiff_t>(mr) * (4 * q + l) + j;
+                o[0] = t0[l];
+                o[1] = t1[l];
+            }
+        }
+    }
+    if (j < mr) {
+        const double* b0 = b + static_cast<ptrdiff_t>(n) * j;
+        const double* v0 = v + static_cast<ptrdiff_t>(n) * j;
+        __m256d a0[4];
+        for (int q = 0; q < nv; q++) a0[q] = _mm256_setzero_pd();
+        for (int32_t k = 0; k < n; k++) {
+            const __m256d p0 = _mm256_broadcast_sd(b0 + k);
+            for (int q = 0; q < nv; q++) {
+                const __m256d d0 = _mm256_sub_pd(p0, _mm256_loadu_pd(v0 + k + 4 * q));
+                a0[q] = _mm256_add_pd(a0[q], _mm256_mul_pd(d0, d0));
+            }
+        }
+        for (int q = 0; q < nv; q++) {
+            double t0[4];
+            _mm256_storeu_pd(t0, a0[q]);
+            for (int l = 0; l < 4; l++) out[static_cast<ptrdiff_t>(mr) * (4 * q + l) + j] = t0[l];
+        }
+    }
+}
+
+LAGSQDIST_AVX2 static void group_avx2(const double* b, const double* v, double* out, int32_t n, int32_t mr, int nv)
+{
+    switch (nv) {
+    case 4: group_avx2_body(b, v, out, n, mr, 4); break;
+    case 3: group_avx2_body(b, v, out, n, mr, 3); break;
+    case 2: group_avx2_body(b, v, out, n, mr, 2); break;
+    default: group_avx2_body(b, v, out, n, mr, 1); break;
+    }
+}
+
+/* Adds to acc (one lane per row) the squared differences of 4 rows at
+   k .. k+3: the 4x4 block is transposed so that each lane takes its own
+   row's terms in increasing k. xs, ys point at the first row's block. */
+LAGSQDIST_AVX2 static LAGSQDIST_INLINE __m256d rows4_step(__m256d acc, const double* xs, const double* ys, int32_t n)
+{
+    __m256d d[4];
+    for (int l = 0; l < 4; l++) {
+        d[l] = _mm256_sub_pd(_mm256_loadu_pd(xs + static_cast<ptrdiff_t>(n) * l),
+                             _mm256_loadu_pd(ys + static_cast<ptrdiff_t>(n) * l));
+        d[l] = _mm256_mul_pd(d[l], d[l]);
+    }
+    const __m256d t0 = _mm256_unpacklo_pd(d[0], d[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(d[0], d[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(d[2], d[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(d[2], d[3]);
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x20));
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x20));
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x31));
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x31));
+    return acc;
+}
+
+/* The term at k of 4 rows, gathered lane by lane (the last n % 4 terms). */
+LAGSQDIST_AVX2 static LAGSQDIST_INLINE __m256d rows4_one(__m256d acc, const double* xs, const double* ys, int32_t n)
+{
+    const ptrdiff_t s = n;
+    const __m256d d = _mm256_sub_pd(_mm256_set_pd(xs[3 * s], xs[2 * s], xs[s], xs[0]),
+                                    _mm256_set_pd(ys[3 * s], ys[2 * s], ys[s], ys[0]));
+    return _mm256_add_pd(acc, _mm256_mul_pd(d, d));
+}
+
+/* One column with any offsets and n >= 4: 8 (then 4) rows side by side, the
+   rows of a column being stored next to each other. */
+LAGSQDIST_AVX2 static void column_avx2(const double* xs, const double* ys, double* out, int32_t n, int32_t mr)
+{
+    const int32_t n4 = n & ~3;
+    int32_t j = 0;
+    for (; j + 8 <= mr; j += 8) {
+        const double* xa = xs + static_cast<ptrdiff_t>(n) * j;
+        const double* ya = ys + static_cast<ptrdiff_t>(n) * j;
+        const double* xb = xa + static_cast<ptrdiff_t>(n) * 4;
+        const double* yb = ya + static_cast<ptrdiff_t>(n) * 4;
+        __m256d a = _mm256_setzero_pd(), c = _mm256_setzero_pd();
+        int32_t k = 0;
+        for (; k < n4; k += 4) {
+            a = rows4_step(a, xa + k, ya + k, n);
+            c = rows4_step(c, xb + k, yb + k, n);
+        }
+        for (; k < n; k++) {
+            a = rows4_one(a, xa + k, ya + k, n);
+            c = rows4_one(c, xb + k, yb + k, n);
+        }
+        _mm256_storeu_pd(out + j, a);
+        _mm256_storeu_pd(out + j + 4, c);
+    }
+    for (; j + 4 <= mr; j += 4) {
+        const double* xa = xs + static_cast<ptrdiff_t>(n) * j;
+        const double* ya = ys + static_cast<ptrdiff_t>(n) * j;
+        __m256d a = _mm256_setzero_pd();
+        int32_t k = 0;
+        for (; k < n4; k += 4) a = rows4_step(a, xa + k, ya + k, n);
+        for (; k < n; k++) a = rows4_one(a, xa + k, ya + k, n);
+        _mm256_storeu_pd(out + j, a);
+    }
+    column_plain(xs, ys, out, n, j, mr);
+}
+
+/* n = 1: out[j] = (xs[j] - ys[j])^2, a stream through the column. With
+   stream set the stores bypass the caches (for results far larger than
+   them): they start once out + j is 32-byte aligned. */
+LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, double* out, int32_t mr, bool stream)
+{
+    int32_t j = 0;
+    if (stream) {
+        for (; j < mr && (reinterpret_cast<uintptr_t>(out + j) & 31) != 0; j++) {
+            const double d = xs[j] - ys[j];
+            out[j] = d * d;
+        }
+        for (; j + 8 <= mr; j += 8) {
+            const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(xs + j), _mm256_loadu_pd(ys + j));
+            const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(xs + j + 4), _mm256_loadu_pd(ys + j + 4));
+            _mm256_stream_pd(out + j, _mm256_mul_pd(d0, d0));
+            _mm256_stream_pd(out + j + 4, _mm256_mul_pd(d1, d1));
+        }
+    }
+    for (; j + 8 <= mr; j += 8) {
+        const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(xs + j), _mm256_loadu_pd(ys + j));
+        const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(xs + j + 4), _mm256_loadu_pd(ys + j + 4));
+        _mm256_storeu_pd(out + j, _mm256_mul_pd(d0, d0));
+        _mm256_storeu_pd(out + j + 4, _mm256_mul_pd(d1, d1));
+    }
+    for (; j < mr; j++) {
+        const double d = xs[j] - ys[j];
+        out[j] = d * d;
+    }
+}
+
+/* True when this processor and its operating system run AVX2 code. */
+static bool have_avx2()
+{
+#ifdef LAGKIT_NO_AVX2
+    return false;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#endif
+}
+
+#endif
+
+#if defined(LAGSQDIST_X86) && defined(__SSE2__)
+
+/* The SSE2 form of group_avx2 (every x86-64 has it): 2*nv columns. */
+static LAGSQDIST_INLINE void group_sse2_body(const double* b, const double* v, double* out,
+                                             int32_t n, int32_t mr, int nv)
+{
+    for (int32_t j = 0; j < mr; j++) {
+        const double* b0 = b + static_cast<ptrdiff_t>(n) * j;
+        const double* v0 = v + static_cast<ptrdiff_t>(n) * j;
+        __m128d a0[4];
+        for (int q = 0; q < nv; q++) a0[q] = _mm_setzero_pd();
+        for (int32_t k = 0; k < n; k++) {
+            const __m128d p0 = _mm_set1_pd(b0[k]);
+            for (int q = 0; q < nv; q++) {
+                const __m128d d0 = _mm_sub_pd(p0, _mm_loadu_pd(v0 + k + 2 * q));
+                a0[q] = _mm_add_pd(a0[q], _mm_mul_pd(d0, d0));
+            }
+        }
+        for (int q = 0; q < nv; q++) {
+            double t0[2];
+            _mm_storeu_pd(t0, a0[q]);
+            out[static_cast<ptrdiff_t>(mr) * (2 * q) + j] = t0[0];
+            out[static_cast<ptrdiff_t>(mr) * (2 * q + 1) + j] = t0[1];
+        }
+    }
+}
+
+static void group_sse2(const double* b, const double* v, double* out, int32_t n, int32_t mr, int nv)
+{
+    switch (nv) {
+    case 4: group_sse2_body(b, v, out, n, mr, 4); break;
+    case 3: group_sse2_body(b, v, out, n, mr, 3); break;
+    case 2: group_sse2_body(b, v, out, n, mr, 2); break;
+    default: group_sse2_body(b, v, out, n, mr, 1); break;
+    }
+}
+
+#endif
+
 /* Fills the mr-by-nr matrix r with block sums of squared differences of x and
    y, each column at its own pair of 0-based offsets (lags holds 2 per
    column). The gateway has checked that every sample read lies inside x and
-   y. With n <= 0 every block is empty and every element becomes 0. */
+   y. With n <= 0 every block is empty and every element becomes 0. Columns
+   that share one offset and step the other by one are done in groups; the
+   other columns one at a time. */
 static void lagsqdist(const double* x, const double* y, double* r, const double* lags,
                       int32_t n, int32_t mr, int32_t nr)
 {
-    for (int32_t i = 0; i < nr; i++) {
+    if (n <= 0) {
+        const ptrdiff_t count = static_cast<ptrdiff_t>(mr) * nr;
+        for (ptrdiff_t e = 0; e < count; e++) r[e] = 0.0;
+        return;
+    }
+#ifdef LAGSQDIST_X86
+    const bool avx2 = have_avx2();
+    // Results of 32 MB or more go past the caches to memory (n = 1).
+    const bool stream = static_cast<int64_t>(mr) * nr >= (int64_t(1) << 22);
+#endif
+    int32_t i = 0;
+    while (i < nr) {
         double* out = r + static_cast<ptrdiff_t>(mr) * i;
-        if (n <= 0) {
-            for (int32_t j = 0; j < mr; j++) out[j] = 0.0;
-            continue;
-        }
         const double* xs = x + trunc_to_int(lags[2 * static_cast<ptrdiff_t>(i)]);
         const double* ys = y + trunc_to_int(lags[2 * static_cast<ptrdiff_t>(i) + 1]);
-        if (n == 1) {
-            for (int32_t j = 0; j < mr; j++) {
-                double d = xs[j] - ys[j];
-                out[j] = d * d;
+        if (n > 1) {
+            bool bx = true;
+            const int32_t run = run_length(lags, i, nr, &bx);
+            const double* b = bx ? xs : ys;
+            const double* v = bx ? ys : xs;
+            (void)b;
+            (void)v;
+            (void)run;
+#ifdef LAGSQDIST_X86
+            if (avx2 && run >= 4) {
+                group_avx2(b, v, out, n, mr, run / 4);
+                i += run & ~3;
+                continue;
             }
+#endif
+#if defined(LAGSQDIST_X86) && defined(__SSE2__)
+            if (!avx2 && run >= 2) {
+                const int nv = run >= 8 ? 4 : run / 2;
+                group_sse2(b, v, out, n, mr, nv);
+                i += 2 * nv;
+                continue;
+            }
+#endif
+        }
+#ifdef LAGSQDIST_X86
+        if (avx2 && n == 1) {
+            squares_avx2(xs, ys, out, mr, stream);
+            i++;
             continue;
         }
-        for (int32_t j = 0; j < mr; j++) {
-            const double* xb = xs + static_cast<ptrdiff_t>(n) * j;
-            const double* yb = ys + static_cast<ptrdiff_t>(n) * j;
-            double s = 0.0;
-            for (int32_t k = 0; k < n; k++) {
-                double d = xb[k] - yb[k];
-                s += d * d;
-            }
-            out[j] = s;
+        if (avx2 && n >= 4) {
+            column_avx2(xs, ys, out, n, mr);
+            i++;
+            continue;
         }
+#endif
+        column_plain(xs, ys, out, n, 0, mr);
+        i++;
     }
+#ifdef LAGSQDIST_X86
+    if (stream) _mm_sfence(); // the streamed stores are seen before the call returns
+#endif
 }
 
 /* True when the n doubles at a overlap the m doubles at b. */

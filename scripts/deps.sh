@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
-# Debian's packages (with sudo when not root). Usage: scripts/deps.sh [build|test|demo]
+# Debian's packages (with sudo when not root). Usage: scripts/deps.sh [build|test|demo|bench]
 set -euo pipefail
 what=${1:-test}
 
@@ -16,6 +16,9 @@ have_cmd octave-cli || need+=(octave)
 have_cmd mkoctfile || need+=(liboctave-dev)
 if [ "$what" = test ]; then
   have_pkg libgtest-dev || need+=(libgtest-dev)
+fi
+if [ "$what" = bench ]; then
+  have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 fi
 if [ "$what" = demo ]; then
   have_cmd gnuplot || need+=(gnuplot-nox)
