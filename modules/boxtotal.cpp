@@ -31,36 +31,40 @@ static void column_plain(double* col, int32_t i0, int32_t k, double f, bool inte
 
 #define BOXTOTAL_AVX2 __attribute__((target("avx2")))
 #define BOXTOTAL_INLINE inline __attribute__((always_inline))
+#define BOXTOTAL_AHEAD 64 // doubles, how far ahead each column is prefetched
 
-/* Rows j .. j+3 of the four columns c[0..3], transposed: r[k] holds row j+k
-   of the four columns, one lane each. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(double* const* c, int32_t j, __m256d* r)
+/* Four rows of four columns, transposed: the columns start at p, p + m,
+   p + 2m and p + 3m; r[k] holds row k of the four, one lane each. Loads of
+   two rows, which stay inside one cache line more often than four. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(const double* p, ptrdiff_t m, __m256d* r)
 {
-    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(c[0] + j)), _mm_loadu_pd(c[2] + j), 1);
-    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(c[1] + j)), _mm_loadu_pd(c[3] + j), 1);
-    const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(c[0] + j + 2)), _mm_loadu_pd(c[2] + j + 2), 1);
-    const __m256d e = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(c[1] + j + 2)), _mm_loadu_pd(c[3] + j + 2), 1);
+    const double* p2 = p + 2 * m;
+    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p2), 1);
+    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + m)), _mm_loadu_pd(p2 + m), 1);
+    const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2)), _mm_loadu_pd(p2 + 2), 1);
+    const __m256d e = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + m + 2)), _mm_loadu_pd(p2 + m + 2), 1);
     r[0] = _mm256_unpacklo_pd(a, b);
     r[1] = _mm256_unpackhi_pd(a, b);
     r[2] = _mm256_unpacklo_pd(d, e);
     r[3] = _mm256_unpackhi_pd(d, e);
 }
 
-/* The inverse of load4x4: row j+k of the four columns from r[k]. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(double* const* c, int32_t j, const __m256d* r)
+/* The inverse of load4x4: row k of the four columns from r[k]. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(double* p, ptrdiff_t m, const __m256d* r)
 {
+    double* p2 = p + 2 * m;
     const __m256d a = _mm256_unpacklo_pd(r[0], r[1]);
     const __m256d b = _mm256_unpackhi_pd(r[0], r[1]);
     const __m256d d = _mm256_unpacklo_pd(r[2], r[3]);
     const __m256d e = _mm256_unpackhi_pd(r[2], r[3]);
-    _mm_storeu_pd(c[0] + j, _mm256_castpd256_pd128(a));
-    _mm_storeu_pd(c[2] + j, _mm256_extractf128_pd(a, 1));
-    _mm_storeu_pd(c[1] + j, _mm256_castpd256_pd128(b));
-    _mm_storeu_pd(c[3] + j, _mm256_extractf128_pd(b, 1));
-    _mm_storeu_pd(c[0] + j + 2, _mm256_castpd256_pd128(d));
-    _mm_storeu_pd(c[2] + j + 2, _mm256_extractf128_pd(d, 1));
-    _mm_storeu_pd(c[1] + j + 2, _mm256_castpd256_pd128(e));
-    _mm_storeu_pd(c[3] + j + 2, _mm256_extractf128_pd(e, 1));
+    _mm_storeu_pd(p, _mm256_castpd256_pd128(a));
+    _mm_storeu_pd(p2, _mm256_extractf128_pd(a, 1));
+    _mm_storeu_pd(p + m, _mm256_castpd256_pd128(b));
+    _mm_storeu_pd(p2 + m, _mm256_extractf128_pd(b, 1));
+    _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(d));
+    _mm_storeu_pd(p2 + 2, _mm256_extractf128_pd(d, 1));
+    _mm_storeu_pd(p + m + 2, _mm256_castpd256_pd128(e));
+    _mm_storeu_pd(p2 + m + 2, _mm256_extractf128_pd(e, 1));
 }
 
 /* 4*nv columns side by side (nv <= 4), from x on, one lane per column: the
@@ -72,9 +76,8 @@ BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(double* const* c, int32_t j, 
 BOXTOTAL_AVX2 static BOXTOTAL_INLINE void columns_avx2_body(double* x, int32_t k, double f, bool integral,
                                                              int32_t m, int nv)
 {
-    double* c[4][4];
-    for (int q = 0; q < nv; q++)
-        for (int l = 0; l < 4; l++) c[q][l] = x + static_cast<ptrdiff_t>(m) * (4 * q + l);
+    const ptrdiff_t mm = m;
+    const ptrdiff_t quad = 4 * mm; // from one group of four columns to the next
     const __m256d fv = _mm256_set1_pd(f);
     __m256d s[4];
     for (int q = 0; q < nv; q++) s[q] = _mm256_setzero_pd();
@@ -84,32 +87,43 @@ BOXTOTAL_AVX2 static BOXTOTAL_INLINE void columns_avx2_body(double* x, int32_t k
     for (; j + 4 <= k - 1; j += 4)
         for (int q = 0; q < nv; q++) {
             __m256d r[4];
-            load4x4(c[q], j, r);
+            load4x4(x + quad * q + j, mm, r);
             for (int l = 0; l < 4; l++) s[q] = _mm256_add_pd(s[q], r[l]);
         }
     for (; j < k - 1; j++)
-        for (int q = 0; q < nv; q++)
-            s[q] = _mm256_add_pd(s[q], _mm256_set_pd(c[q][3][j], c[q][2][j], c[q][1][j], c[q][0][j]));
+        for (int q = 0; q < nv; q++) {
+            const double* p = x + quad * q + j;
+            s[q] = _mm256_add_pd(s[q], _mm256_set_pd(p[3 * mm], p[2 * mm], p[mm], p[0]));
+        }
 
     int32_t i = 0;
-    for (; i + 4 <= m - k + 1; i += 4)
+    const ptrdiff_t enter = k - 1;
+    for (; i + 4 <= m - k + 1; i += 4) {
+        double* row = x + i;
+        // Many columns are read at once, more streams than the hardware
+        // prefetcher follows: fetch each column a few lines ahead, once per line.
+        if ((i & 4) == 0)
+            for (int q = 0; q < nv; q++)
+                for (int l = 0; l < 4; l++)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + quad * q + mm * l + BOXTOTAL_AHEAD), _MM_HINT_T0);
         for (int q = 0; q < nv; q++) {
             __m256d old[4], e[4];
-            load4x4(c[q], i, old);
-            load4x4(c[q], i + k - 1, e);
+            load4x4(row + quad * q, mm, old);
+            load4x4(row + quad * q + enter, mm, e);
             for (int l = 0; l < 4; l++) {
                 const __m256d t = _mm256_add_pd(s[q], e[l]);
                 s[q] = _mm256_sub_pd(t, old[l]);
                 e[l] = integral ? t : _mm256_add_pd(t, _mm256_mul_pd(fv, e[l]));
             }
-            store4x4(c[q], i, e);
+            store4x4(row + quad * q, mm, e);
         }
+    }
 
     // The last rows, fewer than four, one column at a time.
     for (int q = 0; q < nv; q++) {
         double rest[4];
         _mm256_storeu_pd(rest, s[q]);
-        for (int l = 0; l < 4; l++) column_plain(c[q][l], i, k, f, integral, m, rest[l]);
+        for (int l = 0; l < 4; l++) column_plain(x + quad * q + mm * l, i, k, f, integral, m, rest[l]);
     }
 }
 
