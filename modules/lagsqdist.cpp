@@ -222,6 +222,9 @@ LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, doub
     }
 }
 
+/* Makes the streamed stores visible before the call returns. */
+LAGSQDIST_AVX2 static void end_stream_avx2() { _mm_sfence(); }
+
 /* True when this processor and its operating system run AVX2 code. */
 static bool have_avx2()
 {
@@ -338,7 +341,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
         i++;
     }
 #ifdef LAGSQDIST_X86
-    if (stream) _mm_sfence(); // the streamed stores are seen before the call returns
+    if (avx2 && stream) end_stream_avx2();
 #endif
 }
 
