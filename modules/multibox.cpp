@@ -35,15 +35,15 @@ static inline double sample(const double* src, int64_t len, int32_t s, int64_t t
 
    The input series is src from t = s on (len samples, zeros after); lane
    nl-1, the sweep's last pass, is written to dst[t - lo] for lo <= t < hi.
-   ring holds r >= s + LAG + 1 vectors: entry u is the input of step u, lane
+   ring holds r >= s + LAG + 1 vectors of four doubles: entry u is the input of step u, lane
    0 from the series and lane k from lane k-1's result LAG steps before;
    step u reads entries u and u - s and writes entry u + LAG. */
 MULTIBOX_AVX2 static void sweep_avx2(const double* src, int64_t len, double* dst, int32_t lo, int32_t hi,
-                                     int32_t s, int32_t l, int nl, __m256d* ring, int32_t r)
+                                     int32_t s, int32_t l, int nl, double* ring, int32_t r)
 {
     const __m256d zero = _mm256_setzero_pd();
-    for (int32_t i = 0; i < r; i++) ring[i] = zero;
-    for (int32_t u = s; u < s + MULTIBOX_LAG; u++) ring[u % r] = _mm256_set_pd(0.0, 0.0, 0.0, sample(src, len, s, u));
+    for (int32_t i = 0; i < 4 * r; i++) ring[i] = 0.0;
+    for (int32_t u = s; u < s + MULTIBOX_LAG; u++) ring[4 * (u % r)] = sample(src, len, s, u);
     const int64_t last = static_cast<int64_t>(nl - 1) * MULTIBOX_LAG; // lane nl-1 trails lane 0 by this
     const int64_t end = l + last;
     const __m256d divisor = _mm256_set1_pd(static_cast<double>(s));
@@ -51,11 +51,11 @@ MULTIBOX_AVX2 static void sweep_avx2(const double* src, int64_t len, double* dst
     int32_t in = s % r, leave = 0, next = (s + MULTIBOX_LAG) % r;
     __m256d sum = zero;
     for (int64_t u = s; u < end; u++) {
-        sum = _mm256_add_pd(sum, _mm256_sub_pd(ring[in], ring[leave]));
+        sum = _mm256_add_pd(sum, _mm256_sub_pd(_mm256_loadu_pd(ring + 4 * in), _mm256_loadu_pd(ring + 4 * leave)));
         const __m256d o = _mm256_div_pd(sum, divisor);
         // Lanes 0..2 of this step's results feed lanes 1..3, LAG steps on.
-        ring[next] = _mm256_blend_pd(_mm256_permute4x64_pd(o, 0x90),
-                                     _mm256_set1_pd(sample(src, len, s, u + MULTIBOX_LAG)), 1);
+        _mm256_storeu_pd(ring + 4 * next, _mm256_blend_pd(_mm256_permute4x64_pd(o, 0x90),
+                                                          _mm256_set1_pd(sample(src, len, s, u + MULTIBOX_LAG)), 1));
         const int64_t t = u - last;
         if (t >= lo && t < hi)
             dst[t - lo] = _mm256_cvtsd_f64(_mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(o), pick)));
@@ -79,7 +79,7 @@ static bool have_avx2()
 MULTIBOX_AVX2 static void runsmooth_avx2(const double* x, int32_t s, int32_t p, double* out, int32_t m, int32_t q,
                                          int trimmed, double* a, double* b)
 {
-    __m256d ring[MULTIBOX_RING];
+    double ring[4 * MULTIBOX_RING]; // doubles, so that no 32-byte stack alignment is needed
     const int32_t r = s + MULTIBOX_LAG + 1;
     const int32_t g = p * (s - 1);
     const int32_t l = s + m + g;
