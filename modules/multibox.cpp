@@ -24,6 +24,19 @@ static inline double sample(const double* src, int64_t len, int32_t s, int64_t t
     return j >= 0 && j < len ? src[j] : 0.0;
 }
 
+/* One pass over a series given as in sweep_avx2, in plain loops: the sum
+   advances one step at a time, and the results before lo are computed but
+   not kept. */
+static void sweep_one(const double* src, int64_t len, double* dst, int32_t lo, int32_t hi, int32_t s)
+{
+    const double divisor = s;
+    double sum = 0.0;
+    for (int64_t t = s; t < hi; t++) {
+        sum = sum + (sample(src, len, s, t) - sample(src, len, s, t - s));
+        if (t >= lo) dst[t - lo] = sum / divisor;
+    }
+}
+
 /* Up to four consecutive passes over one series in one sweep, one lane per
    pass: at step u lane k computes its pass at t = u - k*LAG, which reads the
    previous pass at t and t - s, both produced LAG or more steps before. So
@@ -92,7 +105,9 @@ MULTIBOX_AVX2 static void runsmooth_avx2(const double* x, int32_t s, int32_t p, 
         for (int32_t done = 0, sweep = 0; done < p; sweep++) {
             const int nl = p - done < 4 ? p - done : 4;
             done += nl;
-            if (done == p) {
+            if (done == p && nl == 1) {
+                sweep_one(src, len, out + static_cast<ptrdiff_t>(rows) * c, first, first + rows, s);
+            } else if (done == p) {
                 sweep_avx2(src, len, out + static_cast<ptrdiff_t>(rows) * c, first, first + rows, s, l, nl, ring, r);
             } else {
                 double* dst = spare[sweep % 2];
