@@ -92,7 +92,11 @@ static bool have_avx2()
 MULTIBOX_AVX2 static void runsmooth_avx2(const double* x, int32_t s, int32_t p, double* out, int32_t m, int32_t q,
                                          int trimmed, double* a, double* b)
 {
-    double ring[4 * MULTIBOX_RING]; // doubles, so that no 32-byte stack alignment is needed
+    // Aligned by hand to 32 bytes, so that no vector of the ring straddles two
+    // cache lines (a straddling store is not forwarded to the load LAG steps
+    // on) and no stack realignment is asked of the compiler.
+    double store[4 * MULTIBOX_RING + 4];
+    double* ring = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(store) + 31) & ~static_cast<uintptr_t>(31));
     const int32_t r = s + MULTIBOX_LAG + 1;
     const int32_t g = p * (s - 1);
     const int32_t l = s + m + g;
