@@ -5,29 +5,183 @@
 
 #include <math.h>
 
+/* Vector paths on x86 with GCC or Clang. The tests also build this file with
+   LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2 path) to
+   check every path on one machine. */
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
+#define BOXTOTAL_AVX2_PATH 1
+#include <immintrin.h>
+#endif
+
+/* Rows i0 .. m-k of one column, continuing the running sum s. Row i is read
+   before it is written; the entering row i+k-1 is not yet overwritten. */
+static void column_plain(double* col, int32_t i0, int32_t k, double f, bool integral, int32_t m, double s)
+{
+    for (int32_t i = i0; i <= m - k; i++) {
+        const double old = col[i];
+        const double e = col[i + k - 1];
+        const double t = s + e;
+        // Without a product term an infinite e stays infinite (no inf * 0).
+        col[i] = integral ? t : t + f * e;
+        s = t - old;
+    }
+}
+
+#ifdef BOXTOTAL_AVX2_PATH
+
+#define BOXTOTAL_AVX2 __attribute__((target("avx2")))
+#define BOXTOTAL_INLINE inline __attribute__((always_inline))
+#define BOXTOTAL_AHEAD 64 // doubles, how far ahead each column is prefetched
+
+/* Four rows of four columns, transposed: the columns start at p, p + m,
+   p + 2m and p + 3m; r[k] holds row k of the four, one lane each. Loads of
+   two rows, which stay inside one cache line more often than four. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(const double* p, ptrdiff_t m, __m256d* r)
+{
+    const double* p2 = p + 2 * m;
+    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p2), 1);
+    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + m)), _mm_loadu_pd(p2 + m), 1);
+    const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2)), _mm_loadu_pd(p2 + 2), 1);
+    const __m256d e = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + m + 2)), _mm_loadu_pd(p2 + m + 2), 1);
+    r[0] = _mm256_unpacklo_pd(a, b);
+    r[1] = _mm256_unpackhi_pd(a, b);
+    r[2] = _mm256_unpacklo_pd(d, e);
+    r[3] = _mm256_unpackhi_pd(d, e);
+}
+
+/* The inverse of load4x4: row k of the four columns from r[k]. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(double* p, ptrdiff_t m, const __m256d* r)
+{
+    double* p2 = p + 2 * m;
+    const __m256d a = _mm256_unpacklo_pd(r[0], r[1]);
+    const __m256d b = _mm256_unpackhi_pd(r[0], r[1]);
+    const __m256d d = _mm256_unpacklo_pd(r[2], r[3]);
+    const __m256d e = _mm256_unpackhi_pd(r[2], r[3]);
+    _mm_storeu_pd(p, _mm256_castpd256_pd128(a));
+    _mm_storeu_pd(p2, _mm256_extractf128_pd(a, 1));
+    _mm_storeu_pd(p + m, _mm256_castpd256_pd128(b));
+    _mm_storeu_pd(p2 + m, _mm256_extractf128_pd(b, 1));
+    _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(d));
+    _mm_storeu_pd(p2 + 2, _mm256_extractf128_pd(d, 1));
+    _mm_storeu_pd(p + m + 2, _mm256_castpd256_pd128(e));
+    _mm_storeu_pd(p2 + m + 2, _mm256_extractf128_pd(e, 1));
+}
+
+/* 4*nv columns side by side (nv <= 4), from x on, one lane per column: the
+   running sum of each column is its own chain, so 4*nv chains run at once
+   and the work is bound by the memory stream rather than by one chain. Each
+   lane does exactly what column_plain does for its column, in the same
+   order. A block of four rows is loaded, both where the window leaves and
+   where it enters, before any of it is written. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void columns_avx2_body(double* x, int32_t k, double f, bool integral,
+                                                             int32_t m, int nv)
+{
+    const ptrdiff_t mm = m;
+    const ptrdiff_t quad = 4 * mm; // from one group of four columns to the next
+    const __m256d fv = _mm256_set1_pd(f);
+    __m256d s[4];
+    for (int q = 0; q < nv; q++) s[q] = _mm256_setzero_pd();
+
+    // Initial partial sums of rows 0 .. k-2, in increasing row order.
+    int32_t j = 0;
+    for (; j + 4 <= k - 1; j += 4)
+        for (int q = 0; q < nv; q++) {
+            __m256d r[4];
+            load4x4(x + quad * q + j, mm, r);
+            for (int l = 0; l < 4; l++) s[q] = _mm256_add_pd(s[q], r[l]);
+        }
+    for (; j < k - 1; j++)
+        for (int q = 0; q < nv; q++) {
+            const double* p = x + quad * q + j;
+            s[q] = _mm256_add_pd(s[q], _mm256_set_pd(p[3 * mm], p[2 * mm], p[mm], p[0]));
+        }
+
+    int32_t i = 0;
+    const ptrdiff_t enter = k - 1;
+    for (; i + 4 <= m - k + 1; i += 4) {
+        double* row = x + i;
+        // Many columns are read at once, more streams than the hardware
+        // prefetcher follows: fetch each column a few lines ahead, once per line.
+        if ((i & 4) == 0)
+            for (int q = 0; q < nv; q++)
+                for (int l = 0; l < 4; l++)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + quad * q + mm * l + BOXTOTAL_AHEAD), _MM_HINT_T0);
+        for (int q = 0; q < nv; q++) {
+            __m256d old[4], e[4];
+            load4x4(row + quad * q, mm, old);
+            load4x4(row + quad * q + enter, mm, e);
+            for (int l = 0; l < 4; l++) {
+                const __m256d t = _mm256_add_pd(s[q], e[l]);
+                s[q] = _mm256_sub_pd(t, old[l]);
+                e[l] = integral ? t : _mm256_add_pd(t, _mm256_mul_pd(fv, e[l]));
+            }
+            store4x4(row + quad * q, mm, e);
+        }
+    }
+
+    // The last rows, fewer than four, one column at a time.
+    for (int q = 0; q < nv; q++) {
+        double rest[4];
+        _mm256_storeu_pd(rest, s[q]);
+        for (int l = 0; l < 4; l++) column_plain(x + quad * q + mm * l, i, k, f, integral, m, rest[l]);
+    }
+}
+
+BOXTOTAL_AVX2 static void columns_avx2(double* x, int32_t k, double f, bool integral, int32_t m, int nv)
+{
+    // One copy per form and width, so that the form's test and the loops over
+    // nv leave the inner loop.
+    if (integral) {
+        switch (nv) {
+        case 4: columns_avx2_body(x, k, f, true, m, 4); break;
+        case 3: columns_avx2_body(x, k, f, true, m, 3); break;
+        case 2: columns_avx2_body(x, k, f, true, m, 2); break;
+        default: columns_avx2_body(x, k, f, true, m, 1); break;
+        }
+    } else {
+        switch (nv) {
+        case 4: columns_avx2_body(x, k, f, false, m, 4); break;
+        case 3: columns_avx2_body(x, k, f, false, m, 3); break;
+        case 2: columns_avx2_body(x, k, f, false, m, 2); break;
+        default: columns_avx2_body(x, k, f, false, m, 1); break;
+        }
+    }
+}
+
+/* True when this processor and its operating system run AVX2 code. */
+static bool have_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+#endif
+
 /* Running window sums down each of the q columns of the m-by-q matrix x, in
    place. The sum s is updated by the entering and the leaving element and
    never recomputed, so rounding, NaN and infinities carry forward along a
-   column. Needs 1 <= floor(n) <= m. */
+   column. Needs 1 <= floor(n) <= m. Columns go 16 at a time through the AVX2
+   path where the processor has it; a lone column stays at the speed of its
+   own chain. */
 static void rsmth(double* x, double n, int32_t m, int32_t q)
 {
     const int32_t k = static_cast<int32_t>(floor(n));
     const double f = n - k;
     const bool integral = f == 0.0;
-    for (int32_t c = 0; c < q; c++) {
+    int32_t c = 0;
+#ifdef BOXTOTAL_AVX2_PATH
+    if (have_avx2())
+        while (q - c >= 4) {
+            const int nv = q - c >= 16 ? 4 : (q - c) / 4;
+            columns_avx2(x + static_cast<ptrdiff_t>(m) * c, k, f, integral, m, nv);
+            c += 4 * nv;
+        }
+#endif
+    for (; c < q; c++) {
         double* col = x + static_cast<ptrdiff_t>(m) * c;
         double s = 0.0;
         for (int32_t j = 0; j < k - 1; j++) s = s + col[j];
-        // Row i is read before it is written; the entering row i+k-1 is not
-        // yet overwritten.
-        for (int32_t i = 0; i <= m - k; i++) {
-            const double old = col[i];
-            const double e = col[i + k - 1];
-            const double t = s + e;
-            // Without a product term an infinite e stays infinite (no inf * 0).
-            col[i] = integral ? t : t + f * e;
-            s = t - old;
-        }
+        column_plain(col, 0, k, f, integral, m, s);
     }
 }
 
