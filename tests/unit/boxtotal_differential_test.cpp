@@ -3,7 +3,7 @@
 // fractional, from 1 row to the whole column, and shapes that leave every
 // remainder of the vector paths (rows around blocks of four, column counts
 // around the groups of 4 and 16 columns).
-#include "random_values.h"
+#include "differential.h"
 #include "reference/boxtotal.h"
 
 #include <cmath>

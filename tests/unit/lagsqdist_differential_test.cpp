@@ -2,6 +2,7 @@
 // holding NaN, infinities, -0, ties and values of very different size, over
 // many lag patterns, block lengths and row counts. The signals are exactly as
 // long as the lags need, so a read past their ends shows under a sanitizer.
+#include "differential.h"
 #include "testing.h"
 #include "reference/lagsqdist.h"
 
@@ -12,26 +13,6 @@ using namespace harness;
 using namespace lagkit_test;
 
 namespace {
-
-// Values that make a reordered or split sum show: magnitudes from 1e-8 to
-// 1e8, repeated values and plateaus, and the special values.
-std::vector<double> signal(std::mt19937& g, size_t len, bool specials)
-{
-    std::uniform_real_distribution<double> u(-1, 1);
-    std::uniform_int_distribution<int> e(-8, 8), pick(0, 99);
-    std::vector<double> v(len);
-    for (size_t i = 0; i < len; i++) {
-        int p = pick(g);
-        if (i > 0 && p < 10) v[i] = v[i - 1];            // plateau / tie
-        else if (specials && p == 10) v[i] = NaN;
-        else if (specials && p == 11) v[i] = Inf;
-        else if (specials && p == 12) v[i] = -Inf;
-        else if (p == 13) v[i] = -0.0;
-        else if (p == 14) v[i] = 0.0;
-        else v[i] = u(g) * std::pow(10.0, e(g));
-    }
-    return v;
-}
 
 // Lag pairs, one (x offset, y offset) per column.
 using Lags = std::vector<std::pair<double, double>>;
@@ -104,8 +85,8 @@ void compare(const char* module, const char* what, const Lags& lags, int n, int 
         lv.push_back(p.second);
     }
     const int span = std::max(n, 0) * mr;
-    std::vector<double> xv = signal(g, size_t(std::max(std::max(xmax, ymax) + span, 1)), specials);
-    std::vector<double> yv = same_signal ? xv : signal(g, size_t(ymax + span), specials);
+    std::vector<double> xv = random_values(g, size_t(std::max(std::max(xmax, ymax) + span, 1)), specials);
+    std::vector<double> yv = same_signal ? xv : random_values(g, size_t(ymax + span), specials);
     if (!same_signal) xv.resize(size_t(std::max(xmax + span, 1)));
     if (yv.empty()) yv.push_back(1.0);
 

@@ -2,7 +2,7 @@
 // matrices with NaN, infinities, -0, ties and plateaus, in shapes that leave
 // every remainder of the vector paths: row counts around the block of four
 // rows, column counts that are and are not multiples of four.
-#include "random_values.h"
+#include "differential.h"
 #include "reference/meanratio.h"
 
 using namespace harness;

@@ -4,7 +4,7 @@
 // output forms, and windows too long for the vector path. A later pass reads
 // the rounding residue that an earlier pass leaves in its zero tail, so the
 // long finite columns check that the tail is computed as the plain loop does.
-#include "random_values.h"
+#include "differential.h"
 #include "reference/multibox.h"
 
 using namespace harness;
