@@ -24,12 +24,15 @@
    case too.
 
    A window of 2*block_len elements or more is covered by three pieces of
-   fixed size or cost: its first block_len elements, the full blocks from
-   the first block boundary after lo to the last one before hi (a sparse
-   table gives the first position of their lowest value: each entry for 2^k
-   blocks), and its last block_len elements. The first piece always reaches
-   into the full blocks and the last starts inside them, so the three cover
-   the window and the cost does not grow with the width. */
+   fixed cost, in window order: the rest of the block of block_len elements
+   holding lo, the full blocks after it up to the last block boundary at or
+   before hi (a sparse table gives the first position of their lowest value:
+   each entry for 2^k blocks), and the start of the block holding hi - 1 up
+   to hi. Each element's offsets within its block to the first lowest value
+   of the block before and from it are kept, four bits each, so each piece
+   gives its first lowest position in a few loads, and the cost does not
+   grow with the width. Of two pieces the earlier wins a tie, as in the
+   scan. */
 static const int32_t block_len = 16;
 
 /* Lowest value of x[a..b-1], NaN ignored; +Inf when there is none. */
@@ -95,30 +98,6 @@ SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, 
     return hit ? b - 4 + __builtin_ctz(static_cast<unsigned>(hit)) : b;
 }
 
-/* Lowest value of the block_len elements from a, NaN ignored (+Inf when
-   all are NaN): a fixed number of loads, no branch. */
-SPANLOW_AVX2 static inline double block_low_avx2(const double* x, int32_t a)
-{
-    __m256d m0 = _mm256_min_pd(_mm256_loadu_pd(x + a), _mm256_set1_pd(INFINITY));
-    __m256d m1 = _mm256_min_pd(_mm256_loadu_pd(x + a + 4), _mm256_set1_pd(INFINITY));
-    for (int32_t j = 8; j < block_len; j += 8) {
-        m0 = _mm256_min_pd(_mm256_loadu_pd(x + a + j), m0);
-        m1 = _mm256_min_pd(_mm256_loadu_pd(x + a + j + 4), m1);
-    }
-    return lowest_lane(_mm256_min_pd(m0, m1));
-}
-
-/* Bit j set when x[a + j] compares equal to v, j < block_len. */
-SPANLOW_AVX2 static inline uint32_t block_equal_avx2(const double* x, int32_t a, double v)
-{
-    const __m256d vv = _mm256_set1_pd(v);
-    uint32_t bits = 0;
-    for (int32_t j = 0; j < block_len; j += 4)
-        bits |= static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(x + a + j), vv, _CMP_EQ_OQ)))
-                << j;
-    return bits;
-}
-
 /* True when this processor and its operating system run AVX2 code. */
 static bool have_avx2()
 {
@@ -128,40 +107,53 @@ static bool have_avx2()
 
 #endif
 
-/* Of two positions, the first holding the lower value, a NaN counting as no
-   value: a is taken on ties, so a must lie before b. */
-static inline int32_t lower_of(const double* x, int32_t a, int32_t b)
+/* v, with NaN read as +Inf. The kernel only keeps a position whose value
+   is below x[i], which +Inf never is, so a piece of NaN and +Inf alone may
+   report any of its positions; among lower values the order is unchanged. */
+static inline double no_nan(double v)
 {
-    return (x[b] < x[a] || x[a] != x[a]) ? b : a;
+    return v == v ? v : INFINITY;
 }
 
-/* Lowest value and its first position in the block from a, as above. */
-static inline __attribute__((always_inline)) int32_t block_first(const double* x, int32_t a, bool vec)
+/* Fills the in-block offsets: for each position j, low nibble of off[j] =
+   offset from the start of j's block to the first lowest value of the
+   block's elements up to j (the block's prefix), high nibble = offset to the
+   first lowest value of the block's elements from j to the block's last
+   (its suffix), NaN read as +Inf. Then builds the sparse table over the nb
+   full blocks of x: level k at tab + k*nb, entry b for blocks
+   b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes. The
+   choices are written as selects: on noisy rows they are hard to guess. */
+static void build_table(const double* x, int32_t n, int32_t nb, int32_t levels, int32_t* tab, uint8_t* off)
 {
-    (void)vec;
-#ifdef SPANLOW_X86
-    if (vec) {
-        const double v = block_low_avx2(x, a);
-        const uint32_t bits = block_equal_avx2(x, a, v);
-        return bits ? a + __builtin_ctz(bits) : a; // all NaN: any of them
+    for (int32_t a = 0; a < n; a += block_len) {
+        const int32_t len = n - a < block_len ? n - a : block_len;
+        // The prefix runs forward and the suffix backward in one loop: two
+        // chains of selects that do not wait on each other.
+        uint8_t pre[block_len], suf[block_len];
+        int32_t p = 0, q = len - 1;
+        double pv = INFINITY, qv = INFINITY;
+        for (int32_t j = 0; j < len; j++) {
+            const double xp = x[a + j], xq = x[a + len - 1 - j];
+            const bool lower = xp < pv;
+            p = lower ? j : p;
+            pv = lower ? xp : pv;
+            pre[j] = static_cast<uint8_t>(p);
+            const bool back_lower = xq <= qv; // going back, the earlier wins ties
+            q = back_lower ? len - 1 - j : q;
+            qv = back_lower ? xq : qv;
+            suf[len - 1 - j] = static_cast<uint8_t>(q);
+        }
+        for (int32_t j = 0; j < len; j++) off[a + j] = static_cast<uint8_t>(pre[j] | (suf[j] << 4));
     }
-#endif
-    int32_t best = a;
-    for (int32_t j = a + 1; j < a + block_len; j++) best = lower_of(x, best, j);
-    return best;
-}
-
-/* Builds the sparse table over the nb full blocks of x: level k at
-   tab + k*nb, entry b for blocks b .. b + 2^k - 1 (b + 2^k <= nb). */
-static inline __attribute__((always_inline)) void build_table(const double* x, int32_t nb, int32_t levels,
-                                                              int32_t* tab, bool vec)
-{
-    for (int32_t b = 0; b < nb; b++) tab[b] = block_first(x, b * block_len, vec);
+    for (int32_t b = 0; b < nb; b++) tab[b] = b * block_len + (off[b * block_len + block_len - 1] & 15);
     for (int32_t k = 1; k < levels; k++) {
         const int32_t* below = tab + static_cast<ptrdiff_t>(k - 1) * nb;
         int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
         const int32_t half = int32_t(1) << (k - 1);
-        for (int32_t b = 0; b + 2 * half <= nb; b++) level[b] = lower_of(x, below[b], below[b + half]);
+        for (int32_t b = 0; b + 2 * half <= nb; b++) {
+            const int32_t l = below[b], r = below[b + half];
+            level[b] = no_nan(x[r]) < no_nan(x[l]) ? r : l;
+        }
     }
 }
 
@@ -170,10 +162,18 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                                                                 double* out, int32_t n, bool vec)
 {
     (void)vec;
-    int32_t* tab = 0; // made the first time a window is long enough to use it
+    int32_t* tab = 0;   // made the first time a window is long enough to use it
+    uint8_t* off = 0;   // in-block prefix and suffix offsets, after the table
     const int32_t nb = n / block_len;
+    int32_t last_bl = -1, last_br = -1, mid = 0; // the last table query
+    double last_width = NAN; // equal to no width, so the first is converted
+    int32_t w = 0;
     for (int32_t i = 0; i < n; i++) {
-        const int32_t w = trunc_to_int(interval[i]);
+        // Neighbouring elements often share a width: convert it once.
+        if (!(interval[i] == last_width)) {
+            last_width = interval[i];
+            w = trunc_to_int(last_width);
+        }
         const int32_t h = w / 2;
         // The window ends are carried in 64 bits: i - h and s + w may leave
         // the 32-bit range for extreme widths.
@@ -212,40 +212,37 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             if (!tab) {
                 int32_t levels = 1;
                 while ((int64_t(2) << (levels - 1)) <= nb) levels++;
-                tab = static_cast<int32_t*>(
-                    mxCalloc(static_cast<size_t>(nb) * static_cast<size_t>(levels), sizeof(int32_t)));
-                build_table(x, nb, levels, tab, vec);
+                const size_t tab_bytes = static_cast<size_t>(nb) * static_cast<size_t>(levels) * sizeof(int32_t);
+                tab = static_cast<int32_t*>(mxCalloc(tab_bytes + static_cast<size_t>(n), 1));
+                off = reinterpret_cast<uint8_t*>(tab) + tab_bytes;
+                build_table(x, n, nb, levels, tab, off);
             }
-            // The full blocks [bl, br): bl > lo / block_len and br >= bl + 1,
-            // as the window holds 2*block_len elements or more.
-            const int32_t bl = lo / block_len + 1, br = hi / block_len;
-            const int32_t k = 31 - __builtin_clz(static_cast<unsigned>(br - bl));
-            const int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
-            const int32_t mid = lower_of(x, level[bl], level[br - (int32_t(1) << k)]);
-            const int32_t tail = hi - block_len;
-            const double vm = x[mid];
-#ifdef SPANLOW_X86
-            if (vec) {
-                double v = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(block_low_avx2(x, lo)), _mm_set_sd(block_low_avx2(x, tail))));
-                if (vm < v) v = vm;
-                const uint32_t head_bits = block_equal_avx2(x, lo, v);
-                const uint32_t tail_bits = block_equal_avx2(x, tail, v);
-                const int32_t at = head_bits ? lo + __builtin_ctz(head_bits)
-                                 : vm == v   ? mid
-                                             : tail + __builtin_ctz(tail_bits | (1u << (block_len - 1)));
-                best = v < xi ? at : i;
-            } else
-#endif
-            {
-                double v = low_value_plain(x, lo, lo + block_len);
-                const double vt = low_value_plain(x, tail, hi);
-                if (vt < v) v = vt;
-                if (vm < v) v = vm;
-                if (v < xi) {
-                    const int32_t at = first_equal_plain(x, lo, lo + block_len, v);
-                    best = at < lo + block_len ? at : vm == v ? mid : first_equal_plain(x, tail, hi, v);
-                }
+            // Three pieces in window order: the suffix of the block holding
+            // lo, the full blocks [bl, br) (br >= bl + 1, as the window holds
+            // 2*block_len elements or more), and the prefix of the block
+            // holding hi - 1, which is block br - 1 when hi ends a block (an
+            // overlap that keeps the first position on ties).
+            const int32_t bl = static_cast<int32_t>(static_cast<uint32_t>(lo) / block_len) + 1;
+            const int32_t br = static_cast<int32_t>(static_cast<uint32_t>(hi) / block_len);
+            if (bl != last_bl || br != last_br) {
+                // Neighbouring elements of one width mostly share the blocks.
+                const int32_t k = 31 - __builtin_clz(static_cast<unsigned>(br - bl));
+                const int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
+                const int32_t l = level[bl], r = level[br - (int32_t(1) << k)];
+                mid = no_nan(x[r]) < no_nan(x[l]) ? r : l;
+                last_bl = bl;
+                last_br = br;
             }
+            const int32_t head = (bl - 1) * block_len + (off[lo] >> 4);
+            const int32_t tail = static_cast<int32_t>(static_cast<uint32_t>(hi - 1) / block_len) * block_len + (off[hi - 1] & 15);
+            // v is the lowest of the three, NaN ignored (+Inf when none):
+            // a < b ? a : b gives b whenever a is NaN.
+            const double vh = x[head], vm = x[mid], vt = x[tail];
+            double v = vt < INFINITY ? vt : INFINITY;
+            v = vm < v ? vm : v;
+            v = vh < v ? vh : v;
+            const int32_t at = vh == v ? head : vm == v ? mid : tail;
+            best = v < xi ? at : i;
         }
         out[i] = static_cast<double>(best) + 1.0;
     }
@@ -269,7 +266,7 @@ SPANLOW_AVX2 static void spanlow_avx2(const double* x, const double* interval, d
    first strictly lower value than x[i] met in a scan of the window that keeps
    the lowest value so far, or i + 1 when there is none. Windows of 64
    elements or more take one scratch block from the host (released by it):
-   (n / 32) * (1 + floor(log2(n / 32))) 32-bit entries. */
+   (n / 16) * (1 + floor(log2(n / 16))) 32-bit entries and n bytes. */
 static void spanlow(const double* x, const double* interval, double* out, int32_t n)
 {
 #ifdef SPANLOW_X86
