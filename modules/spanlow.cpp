@@ -98,6 +98,44 @@ SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, 
     return hit ? b - 4 + __builtin_ctz(static_cast<unsigned>(hit)) : b;
 }
 
+/* The offsets below (see build_table) for the four whole blocks from a,
+   one block per lane: the rows are turned into columns four by four, and
+   each lane keeps its running minimum and the position where it was set,
+   forward for the prefixes and backward for the suffixes. */
+SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off)
+{
+    __m256d col[block_len];
+    for (int32_t j = 0; j < block_len; j += 4) {
+        const __m256d r0 = _mm256_loadu_pd(x + a + j), r1 = _mm256_loadu_pd(x + a + block_len + j);
+        const __m256d r2 = _mm256_loadu_pd(x + a + 2 * block_len + j), r3 = _mm256_loadu_pd(x + a + 3 * block_len + j);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        col[j] = _mm256_permute2f128_pd(t0, t2, 0x20);
+        col[j + 1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+        col[j + 2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+        col[j + 3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
+    __m256d pv = _mm256_set1_pd(INFINITY), qv = pv;
+    __m256d p = _mm256_setzero_pd(), q = _mm256_set1_pd(block_len - 1);
+    alignas(16) int32_t both[block_len][4];
+    __m128i pre[block_len];
+    for (int32_t j = 0; j < block_len; j++) {
+        // minpd keeps its second operand when the first is NaN or not lower.
+        p = _mm256_blendv_pd(p, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], pv, _CMP_LT_OQ));
+        pv = _mm256_min_pd(col[j], pv);
+        pre[j] = _mm256_cvttpd_epi32(p);
+        const int32_t b = block_len - 1 - j; // going back, the earlier wins ties
+        q = _mm256_blendv_pd(q, _mm256_set1_pd(b), _mm256_cmp_pd(col[b], qv, _CMP_LE_OQ));
+        qv = _mm256_min_pd(col[b], qv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(both[b]), _mm_slli_epi32(_mm256_cvttpd_epi32(q), 4));
+    }
+    for (int32_t j = 0; j < block_len; j++)
+        _mm_store_si128(reinterpret_cast<__m128i*>(both[j]),
+                        _mm_or_si128(pre[j], _mm_load_si128(reinterpret_cast<const __m128i*>(both[j]))));
+    for (int32_t l = 0; l < 4; l++)
+        for (int32_t j = 0; j < block_len; j++) off[a + l * block_len + j] = static_cast<uint8_t>(both[j][l]);
+}
+
 /* True when this processor and its operating system run AVX2 code. */
 static bool have_avx2()
 {
@@ -123,9 +161,16 @@ static inline double no_nan(double v)
    full blocks of x: level k at tab + k*nb, entry b for blocks
    b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes. The
    choices are written as selects: on noisy rows they are hard to guess. */
-static void build_table(const double* x, int32_t n, int32_t nb, int32_t levels, int32_t* tab, uint8_t* off)
+static inline __attribute__((always_inline)) void build_table(const double* x, int32_t n, int32_t nb,
+                                                              int32_t levels, int32_t* tab, uint8_t* off, bool vec)
 {
-    for (int32_t a = 0; a < n; a += block_len) {
+    (void)vec;
+    int32_t a = 0;
+#ifdef SPANLOW_X86
+    if (vec)
+        for (; n - a >= 4 * block_len; a += 4 * block_len) block_offsets_avx2(x, a, off);
+#endif
+    for (; a < n; a += block_len) {
         const int32_t len = n - a < block_len ? n - a : block_len;
         // The prefix runs forward and the suffix backward in one loop: two
         // chains of selects that do not wait on each other.
@@ -215,7 +260,7 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                 const size_t tab_bytes = static_cast<size_t>(nb) * static_cast<size_t>(levels) * sizeof(int32_t);
                 tab = static_cast<int32_t*>(mxCalloc(tab_bytes + static_cast<size_t>(n), 1));
                 off = reinterpret_cast<uint8_t*>(tab) + tab_bytes;
-                build_table(x, n, nb, levels, tab, off);
+                build_table(x, n, nb, levels, tab, off, vec);
             }
             // Three pieces in window order: the suffix of the block holding
             // lo, the full blocks [bl, br) (br >= bl + 1, as the window holds
