@@ -309,7 +309,7 @@ SPANLOW_AVX2 static void spanlow_avx2(const double* x, const double* interval, d
    and h = w / 2, the window x[s .. s+w-1] for s = i - h, clamped to 0 .. n-1
    without moving either end; writes to out[i] the 1-based position of the
    first strictly lower value than x[i] met in a scan of the window that keeps
-   the lowest value so far, or i + 1 when there is none. Windows of 64
+   the lowest value so far, or i + 1 when there is none. Windows of 32
    elements or more take one scratch block from the host (released by it):
    (n / 16) * (1 + floor(log2(n / 16))) 32-bit entries and n bytes. */
 static void spanlow(const double* x, const double* interval, double* out, int32_t n)
