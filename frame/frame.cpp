@@ -20,6 +20,17 @@ bool too_large(const mxArray* a)
     return mxGetM(a) > limit || mxGetN(a) > limit;
 }
 
+bool have_avx2(void)
+{
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
 #if defined(__APPLE__)
 #if !defined(__x86_64__)
 const char* mexVersion(void) { return "MATLAB R14 native"; }

@@ -21,6 +21,11 @@ int32_t trunc_to_int(double v);
    counts the modules hold. */
 bool too_large(const mxArray* a);
 
+/* True when this processor and its operating system run AVX2 code, and the
+   module was built with its AVX2 paths (the tests also build modules with
+   LAGKIT_NO_AVX2 or LAGKIT_NO_SIMD, for which this is false). */
+bool have_avx2(void);
+
 #ifdef __cplusplus
 extern "C" {
 #endif

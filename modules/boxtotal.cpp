@@ -148,13 +148,6 @@ BOXTOTAL_AVX2 static void columns_avx2(double* x, int32_t k, double f, bool inte
     }
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 /* Running window sums down each of the q columns of the m-by-q matrix x, in

@@ -98,13 +98,6 @@ DIPPICK_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi,
     return pick;
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 /* Picks one row per column of the m-by-n matrix d into out (n doubles).

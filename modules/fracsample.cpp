@@ -84,13 +84,6 @@ FRACSAMPLE_AVX2 static int32_t positions_avx2(const double* x, double* idx, int3
     return i;
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 /* Replaces each of the k positions in idx by the value of x there, as in

@@ -225,17 +225,6 @@ LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, doub
 /* Makes the streamed stores visible before the call returns. */
 LAGSQDIST_AVX2 static void end_stream_avx2() { _mm_sfence(); }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-#ifdef LAGKIT_NO_AVX2
-    return false;
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#endif
-}
-
 #endif
 
 #if defined(LAGSQDIST_X86) && defined(__SSE2__)

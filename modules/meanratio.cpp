@@ -79,13 +79,6 @@ MEANRATIO_AVX2 static void columns4_avx2(double* x, int32_t m)
     column_plain(c3, j, m, sums[3]);
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 /* Normalises each of the n columns of the m-by-n matrix x in place. Row 0 is

@@ -78,13 +78,6 @@ MULTIBOX_AVX2 static void sweep_avx2(const double* src, int64_t len, double* dst
     }
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 /* runsmooth in sweeps of up to four passes (see sweep_avx2). The first
    sweep reads x, the last writes out; between sweeps the series goes
    through the first column of a and b, from offset s on, so of the scratch

@@ -136,13 +136,6 @@ SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t*
         for (int32_t j = 0; j < block_len; j++) off[a + l * block_len + j] = static_cast<uint8_t>(both[j][l]);
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 /* v, with NaN read as +Inf. The kernel only keeps a position whose value

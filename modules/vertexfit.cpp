@@ -65,13 +65,6 @@ VERTEXFIT_AVX2 static int32_t rows_avx2(const double* xc, double* vc, double* oc
     return i;
 }
 
-/* True when this processor and its operating system run AVX2 code. */
-static bool have_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 #endif
 
 /* For each of the n columns of the m-by-n matrix x (m >= 3), writes refined
