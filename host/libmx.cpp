@@ -46,16 +46,6 @@ size_t g_alloc_limit = (uint64_t(1) << 33) < SIZE_MAX ? size_t(uint64_t(1) << 33
 bool g_sentinel = false;
 bool g_echo = false;
 
-size_t class_size(lkh_class c)
-{
-    switch (c) {
-    case lkh_double: case lkh_int64: case lkh_uint64: return 8;
-    case lkh_single: case lkh_int32: case lkh_uint32: return 4;
-    case lkh_int16: case lkh_uint16: case lkh_char: return 2;
-    default: return 1;
-    }
-}
-
 // m*n*size in bytes, or SIZE_MAX when the product does not fit.
 size_t byte_count(size_t m, size_t n, size_t size)
 {
@@ -142,7 +132,7 @@ extern "C" {
 
 mxArray* lkh_create(lkh_class cls, size_t m, size_t n, int is_complex)
 {
-    size_t bytes = byte_count(m, n, class_size(cls));
+    size_t bytes = byte_count(m, n, lkh_class_size(cls));
     if (bytes == SIZE_MAX) return nullptr;
     return array_with_data(cls, m, n, is_complex, 0, bytes);
 }
@@ -178,6 +168,16 @@ void* lkh_real(const mxArray* a) { return a->buf ? a->buf->real : nullptr; }
 void* lkh_imag(const mxArray* a) { return a->buf ? a->buf->imag : nullptr; }
 size_t lkh_data_bytes(const mxArray* a) { return a->buf ? a->buf->real_bytes : 0; }
 lkh_class lkh_class_of(const mxArray* a) { return a->cls; }
+
+size_t lkh_class_size(lkh_class c)
+{
+    switch (c) {
+    case lkh_double: case lkh_int64: case lkh_uint64: return 8;
+    case lkh_single: case lkh_int32: case lkh_uint32: return 4;
+    case lkh_int16: case lkh_uint16: case lkh_char: return 2;
+    default: return 1;
+    }
+}
 
 void lkh_get_predicate_counts(lkh_predicate_counts* c) { *c = g_counts; }
 void lkh_reset_predicate_counts(void) { g_counts = lkh_predicate_counts{}; }

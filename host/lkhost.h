@@ -39,6 +39,7 @@ void* lkh_real(const mxArray* a);
 void* lkh_imag(const mxArray* a);
 size_t lkh_data_bytes(const mxArray* a); /* bytes of the real part */
 lkh_class lkh_class_of(const mxArray* a);
+size_t lkh_class_size(lkh_class cls);     /* bytes of one element */
 
 /* How often each type predicate was asked since the last reset. */
 typedef struct { long numeric, complex, sparse, dbl; } lkh_predicate_counts;

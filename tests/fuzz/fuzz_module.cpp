@@ -40,17 +40,7 @@ constexpr double max_steps = 1e7;
 // its out-of-memory error.
 constexpr size_t alloc_limit = size_t(256) << 20;
 
-size_t class_size(lkh_class c)
-{
-    switch (c) {
-    case lkh_double: case lkh_int64: case lkh_uint64: return 8;
-    case lkh_single: case lkh_int32: case lkh_uint32: return 4;
-    case lkh_int16: case lkh_uint16: case lkh_char: return 2;
-    default: return 1;
-    }
-}
-
-size_t element_count(const mxArray* a) { return lkh_data_bytes(a) / class_size(lkh_class_of(a)); }
+size_t element_count(const mxArray* a) { return lkh_data_bytes(a) / lkh_class_size(lkh_class_of(a)); }
 
 template <class T>
 T saturate(double v)
