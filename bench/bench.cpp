@@ -6,6 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -227,6 +231,20 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The host frees the results of each call; by default the C library
+    // hands large blocks back to the system and maps fresh ones for the next
+    // call, whose first touch of each page then costs a page fault (10-30 us
+    // per 4 KB page on the virtual machines this was measured on, well under
+    // a microsecond on bare hardware). Keeping freed memory for reuse, as a
+    // host's own memory manager does, leaves the zero-filling of new results
+    // in the figures and takes the machine's page-fault cost out.
+    // LAGKIT_BENCH_FRESH_PAGES=1 keeps the C library's default.
+    const char* fresh = std::getenv("LAGKIT_BENCH_FRESH_PAGES");
+    if (!fresh || std::strcmp(fresh, "1") != 0) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        mallopt(M_TOP_PAD, 64 << 20);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::TableReporter table;
