@@ -1,7 +1,9 @@
 // fracsample against the plain reference loop, bit for bit: every build of
 // the module, series of 2 samples and more, positions inside, on whole
 // samples, at and around both ends, far outside, -0, NaN, infinities and
-// positions beyond the 32-bit range, over samples with special values too.
+// positions beyond the 32-bit range, over samples with special values too;
+// runs of inner positions with one other position at every place of a run;
+// X and IDX on the same storage.
 #include "differential.h"
 #include "reference/fracsample.h"
 
@@ -47,6 +49,76 @@ TEST(FracsampleDifferential, MatchesTheReferenceLoop)
                     EXPECT_EQ(first_mismatch(a.arrays[1].values(), want), "") << build << ", M " << m << ", K " << k;
                 }
             }
+}
+
+// Every build against the reference on x and the positions p; k is p's size.
+void expect_reference(const std::vector<double>& x, const std::vector<double>& p, const std::string& what)
+{
+    std::vector<double> want = p;
+    reference::fracsample(x.data(), want.data(), int32_t(x.size()), int32_t(p.size()));
+    for (const std::string& build : builds("fracsample")) {
+        Args a;
+        a.add(col(x)).add(dbl(p.size(), 1, p));
+        Result r = call(build, 0, a.in);
+        ASSERT_FALSE(r.failed) << build << ": " << r.error;
+        EXPECT_EQ(first_mismatch(a.arrays[1].values(), want), "") << build << ", " << what;
+    }
+}
+
+// Positions strictly inside 0 .. m-1 take a shorter way when a whole run of
+// them is inside: one position of another kind at each place of the run, and
+// counts around the run and vector lengths, must still give the reference.
+TEST(FracsampleDifferential, OnePositionOfEachKindAtEveryPlaceAmongInnerOnes)
+{
+    std::mt19937 g(1084);
+    for (int m : {2, 3, 7, 1000})
+        for (bool ends : {false, true}) {
+            const double last = m - 1;
+            const double odd[] = {0.0, -0.0, last, std::nextafter(last, 0.0), std::nextafter(last, 1e9), last + 0.5,
+                                  -1e-300, -0.5, -1.0, NaN, Inf, -Inf, 1e300, -1e300, 2147483648.0, 2147483647.5,
+                                  -2147483648.5, 4294967296.5};
+            std::uniform_real_distribution<double> inner(0, last);
+            // Also a series whose last step is infinite and ends on -0: a sample
+            // read past either end would change the value at the ends.
+            std::vector<double> x = mixed_values(g, size_t(m), {20, 0, 0, 0, 10});
+            if (ends) {
+                x[size_t(m) - 2] = Inf;
+                x[size_t(m) - 1] = -0.0;
+            }
+            for (size_t k : {15, 16, 17, 19, 20, 32, 35, 48}) {
+                const std::string mk = "M " + std::to_string(m) + ", K " + std::to_string(k);
+                std::vector<double> p(k);
+                for (double& v : p) v = inner(g);
+                expect_reference(x, p, mk + ", all inner");
+                for (double o : odd)
+                    for (size_t at = 0; at < k; at++) {
+                        std::vector<double> q = p;
+                        q[at] = o;
+                        expect_reference(x, q, mk + ", " + show({o}) + " at " + std::to_string(at));
+                    }
+            }
+        }
+}
+
+// X and IDX the same matrix: each element is read and written before the
+// next one is read, so later positions see the values written before them.
+TEST(FracsampleDifferential, XAndIdxOnTheSameStorage)
+{
+    std::mt19937 g(1085);
+    for (int m : {2, 3, 16, 40, 1000}) {
+        std::uniform_real_distribution<double> u(-1, m);
+        std::vector<double> v(static_cast<size_t>(m));
+        for (double& e : v) e = u(g);
+        std::vector<double> want = v;
+        reference::fracsample(want.data(), want.data(), m, m);
+        for (const std::string& build : builds("fracsample")) {
+            Array a = col(v);
+            Array same = shared(a);
+            Result r = call(build, 0, {a.get(), same.get()});
+            ASSERT_FALSE(r.failed) << build << ": " << r.error;
+            EXPECT_EQ(first_mismatch(a.values(), want), "") << build << ", M " << m;
+        }
+    }
 }
 
 } // namespace
