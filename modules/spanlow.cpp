@@ -280,7 +280,6 @@ SPANLOW_AVX2 static inline bool same_width_avx2(const double* interval, int32_t 
 
 #endif
 
-
 /* Fills the in-block offsets: for each position j, low nibble of off[j] =
    offset from the start of j's block to the first lowest value of the
    block's elements up to j (the block's prefix), high nibble = offset to the
@@ -458,10 +457,11 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             // end of their windows either slides with the element (a start
             // at a block boundary, an end inside x for all sixteen) or is
             // held at an end of x for all sixteen; the loop's own step then
-            // moves past the last of them.
-            // Only an element of the width of the one before is tried: where
-            // widths vary from element to element that test alone fails, and
-            // does so predictably.
+            // moves past the last of them. The windows grow or shrink
+            // steadily, so the first (this element's) and the last have the
+            // fewest elements. Only an element of the width of the one
+            // before is tried: where widths vary from element to element
+            // that test alone fails, and does so predictably.
             const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
             if (!fresh && i <= n - block_len &&
                 (ls ? s % block_len == 0 : s + (block_len - 1) <= 0) && (hs || e >= n) &&
