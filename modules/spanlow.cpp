@@ -286,10 +286,11 @@ SPANLOW_AVX2 static inline bool same_width_avx2(const double* interval, int32_t 
    first lowest value of the block's elements from j to the block's last
    (its suffix), NaN read as +Inf. Then builds the sparse table over the nb
    full blocks of x: level k at tab + k*nb, entry b for blocks
-   b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes. The
+   b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes (the
+   levels above are added by add_levels as the windows need them). The
    choices are written as selects: on noisy rows they are hard to guess. */
-static inline __attribute__((always_inline)) void build_table(const double* x, int32_t n, int32_t nb,
-                                                              int32_t levels, int32_t* tab, uint8_t* off, bool vec)
+static inline __attribute__((always_inline)) void build_table(const double* x, int32_t n, int32_t nb, int32_t* tab,
+                                                              uint8_t* off, bool vec)
 {
     (void)vec;
     int32_t a = 0;
@@ -318,7 +319,13 @@ static inline __attribute__((always_inline)) void build_table(const double* x, i
         for (int32_t j = 0; j < len; j++) off[a + j] = static_cast<uint8_t>(pre[j] | (suf[j] << 4));
     }
     for (int32_t b = 0; b < nb; b++) tab[b] = b * block_len + (off[b * block_len + block_len - 1] & 15);
-    for (int32_t k = 1; k < levels; k++) {
+}
+
+/* Levels from .. to-1 of the table, each from the one below. */
+static inline __attribute__((always_inline)) void add_levels(const double* x, int32_t nb, int32_t* tab, int32_t from,
+                                                             int32_t to)
+{
+    for (int32_t k = from; k < to; k++) {
         const int32_t* below = tab + static_cast<ptrdiff_t>(k - 1) * nb;
         int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
         const int32_t half = int32_t(1) << (k - 1);
@@ -350,7 +357,9 @@ static inline __attribute__((always_inline)) int32_t medium_window(const double*
 }
 
 /* The table and offsets for n elements in nb blocks, in one scratch block
-   from the host. Returns the table; the offsets follow it, at *off. */
+   from the host, with level 0 filled in. Returns the table; the offsets
+   follow it, at *off. Levels that are never filled in are never touched:
+   for a large block the host's zeroed pages stay unmapped. */
 static inline __attribute__((always_inline)) int32_t* make_table(const double* x, int32_t n, int32_t nb,
                                                                   uint8_t** off, bool vec)
 {
@@ -359,8 +368,18 @@ static inline __attribute__((always_inline)) int32_t* make_table(const double* x
     const size_t tab_bytes = static_cast<size_t>(nb) * static_cast<size_t>(levels) * sizeof(int32_t);
     int32_t* tab = static_cast<int32_t*>(mxCalloc(tab_bytes + static_cast<size_t>(n), 1));
     *off = reinterpret_cast<uint8_t*>(tab) + tab_bytes;
-    build_table(x, n, nb, levels, tab, *off, vec);
+    build_table(x, n, nb, tab, *off, vec);
     return tab;
+}
+
+/* The levels needed for runs of up to span blocks (span >= 1), from built
+   on. Returns how many levels the table has then. */
+static inline __attribute__((always_inline)) int32_t grow_table(const double* x, int32_t nb, int32_t* tab,
+                                                                int32_t built, int32_t span)
+{
+    const int32_t need = 32 - __builtin_clz(static_cast<unsigned>(span));
+    add_levels(x, nb, tab, built, need);
+    return need;
 }
 
 /* The longer cases out of line, so that the loop over elements keeps its
@@ -373,6 +392,12 @@ static __attribute__((noinline)) int32_t medium_window_plain(const double* x, in
 static __attribute__((noinline)) int32_t* make_table_plain(const double* x, int32_t n, int32_t nb, uint8_t** off)
 {
     return make_table(x, n, nb, off, false);
+}
+
+static __attribute__((noinline)) int32_t grow_table_plain(const double* x, int32_t nb, int32_t* tab, int32_t built,
+                                                          int32_t span)
+{
+    return grow_table(x, nb, tab, built, span);
 }
 
 static __attribute__((noinline)) void block_step_plain_call(const double* x, double* out, const int32_t* tab,
@@ -395,6 +420,12 @@ SPANLOW_AVX2 static __attribute__((noinline)) int32_t* make_table_avx2(const dou
     return make_table(x, n, nb, off, true);
 }
 
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const double* x, int32_t nb, int32_t* tab,
+                                                                      int32_t built, int32_t span)
+{
+    return grow_table(x, nb, tab, built, span);
+}
+
 SPANLOW_AVX2 static __attribute__((noinline)) void block_step_avx2_call(const double* x, double* out,
                                                                         const int32_t* tab, const uint8_t* off,
                                                                         int32_t nb, int32_t lo0, int32_t ls,
@@ -412,6 +443,7 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
     int32_t* tab = 0;   // made the first time a window is long enough to use it
     uint8_t* off = 0;   // in-block prefix and suffix offsets, after the table
     const int32_t nb = n / block_len;
+    int32_t built = 0; // levels of the table filled in
     int32_t last_bl = -1, last_br = -1, mid = 0; // the last table query
     double last_width = NAN; // equal to no width, so the first is converted
     int32_t w = 0;
@@ -452,6 +484,19 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                 else
 #endif
                     tab = make_table_plain(x, n, nb, &off);
+                built = 1;
+            }
+            // A window of hi - lo elements spans at most (hi - lo) / block_len
+            // full blocks. So do the sixteen windows of a step below, as their
+            // common start lo is 0 or a block boundary: the most full blocks
+            // any of them takes, hi / block_len + 1 - (lo / block_len + 1)
+            // when their ends slide, is that number for this element.
+            if ((hi - lo) / block_len >> built) {
+#ifdef SPANLOW_X86
+                if (vec) built = grow_table_avx2(x, nb, tab, built, (hi - lo) / block_len);
+                else
+#endif
+                    built = grow_table_plain(x, nb, tab, built, (hi - lo) / block_len);
             }
             // Sixteen elements at once when they share the width and each
             // end of their windows either slides with the element (a start
@@ -463,9 +508,9 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             // before is tried: where widths vary from element to element
             // that test alone fails, and does so predictably.
             const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
-            if (!fresh && i <= n - block_len &&
-                (ls ? s % block_len == 0 : s + (block_len - 1) <= 0) && (hs || e >= n) &&
-                (hs ? e + (block_len - 1) : n) - (ls ? s + (block_len - 1) : 0) >= 2 * block_len) {
+            const int64_t last_len = (hs ? e + (block_len - 1) : n) - (ls ? s + (block_len - 1) : 0);
+            if (!fresh && i <= n - block_len && (ls ? s % block_len == 0 : s + (block_len - 1) <= 0) &&
+                (hs || e >= n) && last_len >= 2 * block_len) {
                 bool same;
 #ifdef SPANLOW_X86
                 if (vec) same = same_width_avx2(interval, i, last_width);
