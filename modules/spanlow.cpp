@@ -382,6 +382,40 @@ static inline __attribute__((always_inline)) int32_t grow_table(const double* x,
     return need;
 }
 
+/* Elements i .. i+block_len-1 at once, if they share the width wv and each
+   end of their windows either slides with the element (a start at a block
+   boundary, an end inside x for all sixteen) or is held at an end of x for
+   all sixteen, from element i's unclamped window ends s and e (its window
+   holds 2*block_len elements or more). The windows grow or shrink steadily,
+   so element i's and the last one's have the fewest elements. Returns
+   whether it wrote them. */
+static inline __attribute__((always_inline)) bool try_step(const double* x, const double* interval, double* out,
+                                                           int32_t n, int32_t i, int64_t s, int64_t e, double wv,
+                                                           const int32_t* tab, const uint8_t* off, int32_t nb,
+                                                           bool vec)
+{
+    (void)vec;
+    const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
+    const int64_t last_len = (hs ? e + (block_len - 1) : n) - (ls ? s + (block_len - 1) : 0);
+    if (i > n - block_len || !(ls ? s % block_len == 0 : s + (block_len - 1) <= 0) || !(hs || e >= n) ||
+        last_len < 2 * block_len)
+        return false;
+    bool same;
+#ifdef SPANLOW_X86
+    if (vec) same = same_width_avx2(interval, i, wv);
+    else
+#endif
+        same = same_width_plain(interval, i, wv);
+    if (!same) return false;
+    const int32_t lo = ls ? static_cast<int32_t>(s) : 0, hi = hs ? static_cast<int32_t>(e) : n;
+#ifdef SPANLOW_X86
+    if (vec) block_step_avx2(x, out, tab, off, nb, lo, ls, hi, hs, i);
+    else
+#endif
+        block_step_plain(x, out, tab, off, nb, lo, ls, hi, hs, i);
+    return true;
+}
+
 /* The longer cases out of line, so that the loop over elements keeps its
    few values in registers. */
 static __attribute__((noinline)) int32_t medium_window_plain(const double* x, int32_t lo, int32_t hi, int32_t i)
@@ -400,11 +434,11 @@ static __attribute__((noinline)) int32_t grow_table_plain(const double* x, int32
     return grow_table(x, nb, tab, built, span);
 }
 
-static __attribute__((noinline)) void block_step_plain_call(const double* x, double* out, const int32_t* tab,
-                                                            const uint8_t* off, int32_t nb, int32_t lo0, int32_t ls,
-                                                            int32_t hi0, int32_t hs, int32_t i0)
+static __attribute__((noinline)) int32_t try_step_plain(const double* x, const double* interval, double* out,
+                                                        int32_t n, int32_t i, int64_t s, int64_t e, double wv,
+                                                        const int32_t* tab, const uint8_t* off, int32_t nb)
 {
-    block_step_plain(x, out, tab, off, nb, lo0, ls, hi0, hs, i0);
+    return try_step(x, interval, out, n, i, s, e, wv, tab, off, nb, false);
 }
 
 #ifdef SPANLOW_X86
@@ -426,12 +460,12 @@ SPANLOW_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const doub
     return grow_table(x, nb, tab, built, span);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) void block_step_avx2_call(const double* x, double* out,
-                                                                        const int32_t* tab, const uint8_t* off,
-                                                                        int32_t nb, int32_t lo0, int32_t ls,
-                                                                        int32_t hi0, int32_t hs, int32_t i0)
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t try_step_avx2(const double* x, const double* interval,
+                                                                    double* out, int32_t n, int32_t i, int64_t s,
+                                                                    int64_t e, double wv, const int32_t* tab,
+                                                                    const uint8_t* off, int32_t nb)
 {
-    block_step_avx2(x, out, tab, off, nb, lo0, ls, hi0, hs, i0);
+    return try_step(x, interval, out, n, i, s, e, wv, tab, off, nb, true);
 }
 #endif
 
@@ -498,32 +532,18 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
 #endif
                     built = grow_table_plain(x, nb, tab, built, (hi - lo) / block_len);
             }
-            // Sixteen elements at once when they share the width and each
-            // end of their windows either slides with the element (a start
-            // at a block boundary, an end inside x for all sixteen) or is
-            // held at an end of x for all sixteen; the loop's own step then
-            // moves past the last of them. The windows grow or shrink
-            // steadily, so the first (this element's) and the last have the
-            // fewest elements. Only an element of the width of the one
-            // before is tried: where widths vary from element to element
-            // that test alone fails, and does so predictably.
-            const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
-            const int64_t last_len = (hs ? e + (block_len - 1) : n) - (ls ? s + (block_len - 1) : 0);
-            if (!fresh && i <= n - block_len && (ls ? s % block_len == 0 : s + (block_len - 1) <= 0) &&
-                (hs || e >= n) && last_len >= 2 * block_len) {
-                bool same;
+            // Sixteen elements at once (see try_step), tried only for an
+            // element of the width of the one before: where widths vary from
+            // element to element that test alone fails, and predictably.
+            if (!fresh) {
+                int32_t done;
 #ifdef SPANLOW_X86
-                if (vec) same = same_width_avx2(interval, i, last_width);
+                if (vec) done = try_step_avx2(x, interval, out, n, i, s, e, last_width, tab, off, nb);
                 else
 #endif
-                    same = same_width_plain(interval, i, last_width);
-                if (same) {
-#ifdef SPANLOW_X86
-                    if (vec) block_step_avx2_call(x, out, tab, off, nb, lo, ls, hi, hs, i);
-                    else
-#endif
-                        block_step_plain_call(x, out, tab, off, nb, lo, ls, hi, hs, i);
-                    i += block_len - 1;
+                    done = try_step_plain(x, interval, out, n, i, s, e, last_width, tab, off, nb);
+                if (done) {
+                    i += block_len - 1; // the loop's own step moves past the last
                     continue;
                 }
             }
