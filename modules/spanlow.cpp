@@ -3,6 +3,7 @@
 #include "frame.h"
 
 #include <math.h>
+#include <string.h>
 
 /* Vector paths on x86 with GCC or Clang, chosen at run time. The tests also
    build this file with LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops only)
@@ -146,16 +147,150 @@ static inline double no_nan(double v)
     return v == v ? v : INFINITY;
 }
 
+/* First position of the lowest value of the full blocks [bl, br), bl < br,
+   from the table (see build_table): two entries that cover the blocks
+   together, the earlier kept on a tie. */
+static inline int32_t table_query(const double* x, const int32_t* tab, int32_t nb, int32_t bl, int32_t br)
+{
+    const int32_t k = 31 - __builtin_clz(static_cast<unsigned>(br - bl));
+    const int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
+    const int32_t l = level[bl], r = level[br - (int32_t(1) << k)];
+    return no_nan(x[r]) < no_nan(x[l]) ? r : l;
+}
+
+/* The result position of element i from the first lowest positions of the
+   three pieces of its window, in window order: v is the lowest of the three,
+   NaN ignored (+Inf when none; a < b ? a : b gives b whenever a is NaN), and
+   the earliest piece holding it wins, as in the scan; i unless v < x[i]. */
+static inline int32_t pick_of_three(const double* x, int32_t head, int32_t mid, int32_t tail, int32_t i)
+{
+    const double vh = x[head], vm = x[mid], vt = x[tail];
+    double v = vt < INFINITY ? vt : INFINITY;
+    v = vm < v ? vm : v;
+    v = vh < v ? vh : v;
+    const int32_t at = vh == v ? head : vm == v ? mid : tail;
+    return v < x[i] ? at : i;
+}
+
+/* Sixteen neighbouring elements i0 .. i0+15 whose windows are
+   [lo0 + t*ls, hi0 + t*hs) for t = 0..15: ls and hs are 1 where the end
+   slides with the element and 0 where it is held at an end of x, a sliding
+   start lo0 is a block boundary, and every window holds 2*block_len
+   elements or more. So all sixteen start in one block, their full blocks
+   run from the next one up to (hi0 + t*hs) / block_len, which steps up at
+   most once across the sixteen (at t = turn; 16 when it does not), and
+   each takes the suffix of its start's block and the prefix of the block
+   holding its last element. */
+struct Step {
+    int32_t turn, mid0, mid1;
+};
+
+static inline Step step_blocks(const double* x, const int32_t* tab, int32_t nb, int32_t lo0, int32_t hi0, int32_t hs)
+{
+    const int32_t bl = lo0 / block_len + 1, br = hi0 / block_len;
+    Step st;
+    st.turn = hs ? block_len - (hi0 & (block_len - 1)) : block_len;
+    st.mid0 = table_query(x, tab, nb, bl, br);
+    st.mid1 = st.turn < block_len ? table_query(x, tab, nb, bl, br + 1) : st.mid0;
+    return st;
+}
+
+static inline void block_step_plain(const double* x, double* out, const int32_t* tab, const uint8_t* off, int32_t nb,
+                                    int32_t lo0, int32_t ls, int32_t hi0, int32_t hs, int32_t i0)
+{
+    const Step st = step_blocks(x, tab, nb, lo0, hi0, hs);
+    for (int32_t t = 0; t < block_len; t++) {
+        const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
+        const int32_t head = (lo & ~(block_len - 1)) + (off[lo] >> 4);
+        const int32_t tail = (last & ~(block_len - 1)) + (off[last] & 15);
+        const int32_t best = pick_of_three(x, head, t < st.turn ? st.mid0 : st.mid1, tail, i0 + t);
+        out[i0 + t] = static_cast<double>(best) + 1.0;
+    }
+}
+
+/* Whether interval[i+1 .. i+block_len-1] all equal v (i + block_len <= n). */
+static inline bool same_width_plain(const double* interval, int32_t i, double v)
+{
+    for (int32_t t = 1; t < block_len; t++)
+        if (!(interval[i + t] == v)) return false;
+    return true;
+}
+
+#ifdef SPANLOW_X86
+
+/* The in-block offsets at p .. p+3 when step is 1, or four copies of the
+   one at p, in the four lanes. */
+SPANLOW_AVX2 static inline __m128i four_offsets(const uint8_t* off, int32_t p, int32_t step)
+{
+    int32_t b;
+    if (step) memcpy(&b, off + p, 4);
+    else b = static_cast<int32_t>(off[p] * 0x01010101u);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(b));
+}
+
+/* block_step_plain, four elements at a time: the in-block offsets of four
+   neighbours are four bytes in a row (or one byte four times), the values
+   at the positions they give are gathered, and positions are carried as
+   doubles (whole numbers below 2^31, exact) so that one compare mask
+   selects both a value and its position. The minima are minpd's
+   a < b ? a : b, as in pick_of_three. */
+SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, const int32_t* tab, const uint8_t* off,
+                                                int32_t nb, int32_t lo0, int32_t ls, int32_t hi0, int32_t hs,
+                                                int32_t i0)
+{
+    const Step st = step_blocks(x, tab, nb, lo0, hi0, hs);
+    const __m256d vm0 = _mm256_set1_pd(x[st.mid0]), vm1 = _mm256_set1_pd(x[st.mid1]);
+    const __m256d pm0 = _mm256_set1_pd(st.mid0), pm1 = _mm256_set1_pd(st.mid1);
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), block_start = _mm_set1_epi32(~(block_len - 1));
+    const __m128i lo_lane = _mm_mullo_epi32(lane, _mm_set1_epi32(ls)), hi_lane = _mm_mullo_epi32(lane, _mm_set1_epi32(hs));
+    const __m256d lane_pd = _mm256_setr_pd(0, 1, 2, 3), one = _mm256_set1_pd(1.0), inf = _mm256_set1_pd(INFINITY);
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // every lane gathered
+    for (int32_t t = 0; t < block_len; t += 4) {
+        const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
+        const __m128i head = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(lo), lo_lane), block_start),
+                                           _mm_srli_epi32(four_offsets(off, lo, ls), 4));
+        const __m128i tail = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(last), hi_lane), block_start),
+                                           _mm_and_si128(four_offsets(off, last, hs), _mm_set1_epi32(15)));
+        const __m256d vh = _mm256_mask_i32gather_pd(inf, x, head, all, 8);
+        const __m256d vt = _mm256_mask_i32gather_pd(inf, x, tail, all, 8);
+        // Lanes at or past the turn take the longer run of full blocks.
+        const __m256d later = _mm256_castsi256_pd(
+            _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(_mm_add_epi32(_mm_set1_epi32(t), lane), _mm_set1_epi32(st.turn - 1))));
+        const __m256d vm = _mm256_blendv_pd(vm0, vm1, later), pm = _mm256_blendv_pd(pm0, pm1, later);
+        __m256d v = _mm256_min_pd(vt, inf);
+        v = _mm256_min_pd(vm, v);
+        v = _mm256_min_pd(vh, v);
+        __m256d at = _mm256_blendv_pd(_mm256_cvtepi32_pd(tail), pm, _mm256_cmp_pd(vm, v, _CMP_EQ_OQ));
+        at = _mm256_blendv_pd(at, _mm256_cvtepi32_pd(head), _mm256_cmp_pd(vh, v, _CMP_EQ_OQ));
+        const __m256d self = _mm256_add_pd(_mm256_set1_pd(i0 + t), lane_pd);
+        const __m256d lower = _mm256_cmp_pd(v, _mm256_loadu_pd(x + i0 + t), _CMP_LT_OQ);
+        _mm256_storeu_pd(out + i0 + t, _mm256_add_pd(_mm256_blendv_pd(self, at, lower), one));
+    }
+}
+
+SPANLOW_AVX2 static inline bool same_width_avx2(const double* interval, int32_t i, double v)
+{
+    // interval[i] == v too, so the first load may start at i.
+    const __m256d vv = _mm256_set1_pd(v);
+    __m256d eq = _mm256_cmp_pd(_mm256_loadu_pd(interval + i), vv, _CMP_EQ_OQ);
+    for (int32_t t = 4; t < block_len; t += 4)
+        eq = _mm256_and_pd(eq, _mm256_cmp_pd(_mm256_loadu_pd(interval + i + t), vv, _CMP_EQ_OQ));
+    return _mm256_movemask_pd(eq) == 15;
+}
+
+#endif
+
 /* Fills the in-block offsets: for each position j, low nibble of off[j] =
    offset from the start of j's block to the first lowest value of the
    block's elements up to j (the block's prefix), high nibble = offset to the
    first lowest value of the block's elements from j to the block's last
    (its suffix), NaN read as +Inf. Then builds the sparse table over the nb
    full blocks of x: level k at tab + k*nb, entry b for blocks
-   b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes. The
+   b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes (the
+   levels above are added by add_levels as the windows need them). The
    choices are written as selects: on noisy rows they are hard to guess. */
-static inline __attribute__((always_inline)) void build_table(const double* x, int32_t n, int32_t nb,
-                                                              int32_t levels, int32_t* tab, uint8_t* off, bool vec)
+static inline __attribute__((always_inline)) void build_table(const double* x, int32_t n, int32_t nb, int32_t* tab,
+                                                              uint8_t* off, bool vec)
 {
     (void)vec;
     int32_t a = 0;
@@ -184,7 +319,13 @@ static inline __attribute__((always_inline)) void build_table(const double* x, i
         for (int32_t j = 0; j < len; j++) off[a + j] = static_cast<uint8_t>(pre[j] | (suf[j] << 4));
     }
     for (int32_t b = 0; b < nb; b++) tab[b] = b * block_len + (off[b * block_len + block_len - 1] & 15);
-    for (int32_t k = 1; k < levels; k++) {
+}
+
+/* Levels from .. to-1 of the table, each from the one below. */
+static inline __attribute__((always_inline)) void add_levels(const double* x, int32_t nb, int32_t* tab, int32_t from,
+                                                             int32_t to)
+{
+    for (int32_t k = from; k < to; k++) {
         const int32_t* below = tab + static_cast<ptrdiff_t>(k - 1) * nb;
         int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
         const int32_t half = int32_t(1) << (k - 1);
@@ -195,6 +336,139 @@ static inline __attribute__((always_inline)) void build_table(const double* x, i
     }
 }
 
+/* Element i of a window [lo, hi) of 9 to 2*block_len - 1 elements. */
+static inline __attribute__((always_inline)) int32_t medium_window(const double* x, int32_t lo, int32_t hi, int32_t i,
+                                                                   bool vec)
+{
+    (void)vec;
+    const double xi = x[i];
+    if (!(xi == xi)) return i;
+    double v;
+#ifdef SPANLOW_X86
+    if (vec) v = low_value_avx2(x, lo, hi);
+    else
+#endif
+        v = low_value_plain(x, lo, hi);
+    if (!(v < xi)) return i;
+#ifdef SPANLOW_X86
+    if (vec) return first_equal_avx2(x, lo, hi, v);
+#endif
+    return first_equal_plain(x, lo, hi, v);
+}
+
+/* The table and offsets for n elements in nb blocks, in one scratch block
+   from the host, with level 0 filled in. Returns the table; the offsets
+   follow it, at *off. Levels that are never filled in are never touched:
+   for a large block the host's zeroed pages stay unmapped. */
+static inline __attribute__((always_inline)) int32_t* make_table(const double* x, int32_t n, int32_t nb,
+                                                                  uint8_t** off, bool vec)
+{
+    int32_t levels = 1;
+    while ((int64_t(2) << (levels - 1)) <= nb) levels++;
+    const size_t tab_bytes = static_cast<size_t>(nb) * static_cast<size_t>(levels) * sizeof(int32_t);
+    int32_t* tab = static_cast<int32_t*>(mxCalloc(tab_bytes + static_cast<size_t>(n), 1));
+    *off = reinterpret_cast<uint8_t*>(tab) + tab_bytes;
+    build_table(x, n, nb, tab, *off, vec);
+    return tab;
+}
+
+/* The levels needed for runs of up to span blocks (span >= 1), from built
+   on. Returns how many levels the table has then. */
+static inline __attribute__((always_inline)) int32_t grow_table(const double* x, int32_t nb, int32_t* tab,
+                                                                int32_t built, int32_t span)
+{
+    const int32_t need = 32 - __builtin_clz(static_cast<unsigned>(span));
+    add_levels(x, nb, tab, built, need);
+    return need;
+}
+
+/* Elements i .. i+block_len-1 at once, if they share the width wv and each
+   end of their windows either slides with the element (a start at a block
+   boundary, an end inside x for all sixteen) or is held at an end of x for
+   all sixteen, from element i's unclamped window ends s and e (its window
+   holds 2*block_len elements or more). The windows grow or shrink steadily,
+   so element i's and the last one's have the fewest elements. Returns
+   whether it wrote them. */
+static inline __attribute__((always_inline)) bool try_step(const double* x, const double* interval, double* out,
+                                                           int32_t n, int32_t i, int64_t s, int64_t e, double wv,
+                                                           const int32_t* tab, const uint8_t* off, int32_t nb,
+                                                           bool vec)
+{
+    (void)vec;
+    const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
+    const int64_t last_len = (hs ? e + (block_len - 1) : n) - (ls ? s + (block_len - 1) : 0);
+    if (i > n - block_len || !(ls ? s % block_len == 0 : s + (block_len - 1) <= 0) || !(hs || e >= n) ||
+        last_len < 2 * block_len)
+        return false;
+    bool same;
+#ifdef SPANLOW_X86
+    if (vec) same = same_width_avx2(interval, i, wv);
+    else
+#endif
+        same = same_width_plain(interval, i, wv);
+    if (!same) return false;
+    const int32_t lo = ls ? static_cast<int32_t>(s) : 0, hi = hs ? static_cast<int32_t>(e) : n;
+#ifdef SPANLOW_X86
+    if (vec) block_step_avx2(x, out, tab, off, nb, lo, ls, hi, hs, i);
+    else
+#endif
+        block_step_plain(x, out, tab, off, nb, lo, ls, hi, hs, i);
+    return true;
+}
+
+/* The longer cases out of line, so that the loop over elements keeps its
+   few values in registers. */
+static __attribute__((noinline)) int32_t medium_window_plain(const double* x, int32_t lo, int32_t hi, int32_t i)
+{
+    return medium_window(x, lo, hi, i, false);
+}
+
+static __attribute__((noinline)) int32_t* make_table_plain(const double* x, int32_t n, int32_t nb, uint8_t** off)
+{
+    return make_table(x, n, nb, off, false);
+}
+
+static __attribute__((noinline)) int32_t grow_table_plain(const double* x, int32_t nb, int32_t* tab, int32_t built,
+                                                          int32_t span)
+{
+    return grow_table(x, nb, tab, built, span);
+}
+
+static __attribute__((noinline)) int32_t try_step_plain(const double* x, const double* interval, double* out,
+                                                        int32_t n, int32_t i, int64_t s, int64_t e, double wv,
+                                                        const int32_t* tab, const uint8_t* off, int32_t nb)
+{
+    return try_step(x, interval, out, n, i, s, e, wv, tab, off, nb, false);
+}
+
+#ifdef SPANLOW_X86
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t medium_window_avx2(const double* x, int32_t lo, int32_t hi,
+                                                                         int32_t i)
+{
+    return medium_window(x, lo, hi, i, true);
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t* make_table_avx2(const double* x, int32_t n, int32_t nb,
+                                                                       uint8_t** off)
+{
+    return make_table(x, n, nb, off, true);
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const double* x, int32_t nb, int32_t* tab,
+                                                                      int32_t built, int32_t span)
+{
+    return grow_table(x, nb, tab, built, span);
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t try_step_avx2(const double* x, const double* interval,
+                                                                    double* out, int32_t n, int32_t i, int64_t s,
+                                                                    int64_t e, double wv, const int32_t* tab,
+                                                                    const uint8_t* off, int32_t nb)
+{
+    return try_step(x, interval, out, n, i, s, e, wv, tab, off, nb, true);
+}
+#endif
+
 /* The kernel body, with the vector helpers when vec is set. */
 static inline __attribute__((always_inline)) void spanlow_body(const double* x, const double* interval,
                                                                 double* out, int32_t n, bool vec)
@@ -203,12 +477,14 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
     int32_t* tab = 0;   // made the first time a window is long enough to use it
     uint8_t* off = 0;   // in-block prefix and suffix offsets, after the table
     const int32_t nb = n / block_len;
+    int32_t built = 0; // levels of the table filled in
     int32_t last_bl = -1, last_br = -1, mid = 0; // the last table query
     double last_width = NAN; // equal to no width, so the first is converted
     int32_t w = 0;
     for (int32_t i = 0; i < n; i++) {
         // Neighbouring elements often share a width: convert it once.
-        if (!(interval[i] == last_width)) {
+        const bool fresh = !(interval[i] == last_width);
+        if (fresh) {
             last_width = interval[i];
             w = trunc_to_int(last_width);
         }
@@ -219,11 +495,10 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
         const int64_t e = s + w;
         const int32_t lo = static_cast<int32_t>(s > 0 ? s : 0);
         const int32_t hi = static_cast<int32_t>(e < n ? e : n);
-        const double xi = x[i];
         int32_t best = i;
         if (hi - lo <= 8) {
             // A few elements: the scan itself is quickest.
-            double low = xi;
+            double low = x[i];
             for (int32_t j = lo; j < hi; j++) {
                 if (x[j] < low) {
                     best = j;
@@ -231,29 +506,46 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                 }
             }
         } else if (hi - lo < 2 * block_len) {
-            if (xi == xi) {
-                double v;
 #ifdef SPANLOW_X86
-                if (vec) v = low_value_avx2(x, lo, hi);
-                else
+            if (vec) best = medium_window_avx2(x, lo, hi, i);
+            else
 #endif
-                    v = low_value_plain(x, lo, hi);
-                if (v < xi) {
-#ifdef SPANLOW_X86
-                    if (vec) best = first_equal_avx2(x, lo, hi, v);
-                    else
-#endif
-                        best = first_equal_plain(x, lo, hi, v);
-                }
-            }
+                best = medium_window_plain(x, lo, hi, i);
         } else {
             if (!tab) {
-                int32_t levels = 1;
-                while ((int64_t(2) << (levels - 1)) <= nb) levels++;
-                const size_t tab_bytes = static_cast<size_t>(nb) * static_cast<size_t>(levels) * sizeof(int32_t);
-                tab = static_cast<int32_t*>(mxCalloc(tab_bytes + static_cast<size_t>(n), 1));
-                off = reinterpret_cast<uint8_t*>(tab) + tab_bytes;
-                build_table(x, n, nb, levels, tab, off, vec);
+#ifdef SPANLOW_X86
+                if (vec) tab = make_table_avx2(x, n, nb, &off);
+                else
+#endif
+                    tab = make_table_plain(x, n, nb, &off);
+                built = 1;
+            }
+            // A window of hi - lo elements spans at most (hi - lo) / block_len
+            // full blocks. So do the sixteen windows of a step below, as their
+            // common start lo is 0 or a block boundary: the most full blocks
+            // any of them takes, hi / block_len + 1 - (lo / block_len + 1)
+            // when their ends slide, is that number for this element.
+            if ((hi - lo) / block_len >> built) {
+#ifdef SPANLOW_X86
+                if (vec) built = grow_table_avx2(x, nb, tab, built, (hi - lo) / block_len);
+                else
+#endif
+                    built = grow_table_plain(x, nb, tab, built, (hi - lo) / block_len);
+            }
+            // Sixteen elements at once (see try_step), tried only for an
+            // element of the width of the one before: where widths vary from
+            // element to element that test alone fails, and predictably.
+            if (!fresh) {
+                int32_t done;
+#ifdef SPANLOW_X86
+                if (vec) done = try_step_avx2(x, interval, out, n, i, s, e, last_width, tab, off, nb);
+                else
+#endif
+                    done = try_step_plain(x, interval, out, n, i, s, e, last_width, tab, off, nb);
+                if (done) {
+                    i += block_len - 1; // the loop's own step moves past the last
+                    continue;
+                }
             }
             // Three pieces in window order: the suffix of the block holding
             // lo, the full blocks [bl, br) (br >= bl + 1, as the window holds
@@ -264,23 +556,14 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             const int32_t br = static_cast<int32_t>(static_cast<uint32_t>(hi) / block_len);
             if (bl != last_bl || br != last_br) {
                 // Neighbouring elements of one width mostly share the blocks.
-                const int32_t k = 31 - __builtin_clz(static_cast<unsigned>(br - bl));
-                const int32_t* level = tab + static_cast<ptrdiff_t>(k) * nb;
-                const int32_t l = level[bl], r = level[br - (int32_t(1) << k)];
-                mid = no_nan(x[r]) < no_nan(x[l]) ? r : l;
+                mid = table_query(x, tab, nb, bl, br);
                 last_bl = bl;
                 last_br = br;
             }
             const int32_t head = (bl - 1) * block_len + (off[lo] >> 4);
-            const int32_t tail = static_cast<int32_t>(static_cast<uint32_t>(hi - 1) / block_len) * block_len + (off[hi - 1] & 15);
-            // v is the lowest of the three, NaN ignored (+Inf when none):
-            // a < b ? a : b gives b whenever a is NaN.
-            const double vh = x[head], vm = x[mid], vt = x[tail];
-            double v = vt < INFINITY ? vt : INFINITY;
-            v = vm < v ? vm : v;
-            v = vh < v ? vh : v;
-            const int32_t at = vh == v ? head : vm == v ? mid : tail;
-            best = v < xi ? at : i;
+            const int32_t tail =
+                static_cast<int32_t>(static_cast<uint32_t>(hi - 1) / block_len) * block_len + (off[hi - 1] & 15);
+            best = pick_of_three(x, head, mid, tail, i);
         }
         out[i] = static_cast<double>(best) + 1.0;
     }

@@ -35,6 +35,12 @@ const Values value_kinds[] = {
     {"runs of NaN", [](std::mt19937& g, size_t n) { return runs(g, n, NaN, -Inf); }},
     {"runs of -0 and +0", [](std::mt19937& g, size_t n) { return runs(g, n, -0.0, 0.0); }},
     {"all NaN", [](std::mt19937&, size_t n) { return std::vector<double>(n, NaN); }},
+    {"NaN filling two blocks of 16 in four", [](std::mt19937& g, size_t n) {
+         std::vector<double> v = mixed_values(g, n, {20, 5, 0, 2, 5});
+         for (size_t i = 0; i < n; i++)
+             if ((i / 16) % 4 == 1 || (i / 16) % 4 == 2) v[i] = NaN;
+         return v;
+     }},
     {"all equal", [](std::mt19937&, size_t n) { return std::vector<double>(n, 2.5); }},
     {"descending", [](std::mt19937&, size_t n) {
          std::vector<double> v(n);
@@ -92,6 +98,40 @@ TEST(SpanlowDifferential, MatchesTheReferenceScan)
             const std::vector<double> x = v.make(g, n);
             for (const std::vector<double>& w : width_sets(g, n)) compare(v.what, x, w);
         }
+}
+
+// Long windows of one width are answered sixteen elements at a time. Every
+// width from 32 to 48 (each lane of the sixteen where the run of full blocks
+// gets one longer), a few longer ones, widths near N (windows held at one or
+// both ends of the row), and runs of one width broken at every offset, on
+// rows whose lengths are not a multiple of sixteen.
+TEST(SpanlowDifferential, SixteenElementsOfOneWidth)
+{
+    std::mt19937 g(16);
+    for (size_t n : {97, 256, 1001}) {
+        const double dn = double(n);
+        std::vector<double> widths;
+        for (int w = 32; w <= 48; w++) widths.push_back(w);
+        for (double w : {64.0, 96.0}) widths.push_back(w);
+        for (double w : {dn - 17, dn - 1, dn, dn + 1, dn + 15, dn + 16, 2 * dn - 33, 2 * dn - 32, 2 * dn})
+            widths.push_back(w);
+        std::vector<std::vector<double>> sets;
+        for (double w : widths) sets.push_back(std::vector<double>(n, w));
+        std::uniform_int_distribution<size_t> pick(0, widths.size() - 1);
+        std::uniform_int_distribution<int> len(1, 40);
+        for (int r = 0; r < 4; r++) {
+            std::vector<double> w;
+            while (w.size() < n) {
+                const double v = widths[pick(g)];
+                for (int k = len(g); k > 0 && w.size() < n; k--) w.push_back(v);
+            }
+            sets.push_back(w);
+        }
+        for (const Values& v : value_kinds) {
+            const std::vector<double> x = v.make(g, n);
+            for (const std::vector<double>& w : sets) compare(v.what, x, w);
+        }
+    }
 }
 
 // A row of audio length with the benchmark's widths, where the block table
