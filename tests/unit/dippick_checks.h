@@ -151,30 +151,41 @@ inline void expect_top_of_range(const std::string& mod)
 
 // A frame of 2^31 - 1 rows whose only values sit in its last rows: a dip at
 // row k >= 2^31 / 1.5 must not end the search early through an overflowing
-// 1.5 * k. Needs 16 GiB of address space (touched only near the end);
-// skipped where the host cannot reserve it.
+// 1.5 * k. Five rows, searched one by one, and forty, searched in blocks
+// whose last one ends at row 2^31 - 1 (a tie there is no lower value).
+// Needs 16 GiB of address space (touched only near the end); skipped where
+// the host cannot reserve it.
 inline void expect_tall_frame(const std::string& mod, double t)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a 16 GiB column is too slow under AddressSanitizer";
 #endif
     const int32_t m = INT32_MAX;
-    Array d(lkh_create(lkh_double, size_t(m), 1, 0));
-    if (!d) GTEST_SKIP() << "cannot reserve a column of 2^31 - 1 doubles";
-    const int32_t lo = m - 5; // rows lo .. m - 1 are the column's last five
-    double* x = d.pr();
-    x[lo] = 1;
-    x[lo + 1] = 0.5;
-    x[lo + 2] = 0.7;
-    x[lo + 3] = 0.25;
-    x[lo + 4] = 0.25; // the last row: a tie, not chosen
-    Args a;
-    a.add(std::move(d)).add(row({double(lo), double(m)})).add(scalar(t));
-    Result r = call(mod, 1, a.in);
-    ASSERT_FALSE(r.failed) << r.error;
-    ASSERT_TRUE(r.slot(0));
-    std::vector<double> got = r.out[0].values();
-    EXPECT_BITS(got, (std::vector<double>{double(lo + 3)}));
+    std::vector<double> tail40(40, 1.5);
+    for (int i = 0; i < 20; i++) tail40[size_t(i)] = 3 - 0.01 * i;
+    tail40[20] = 1;
+    tail40[25] = 0.5;
+    tail40[39] = 0.5;
+    const struct {
+        std::vector<double> rows; // the column's last rows, searched from the first
+        int32_t want;             // as an offset into rows
+    } frames[] = {
+        {{1, 0.5, 0.7, 0.25, 0.25}, 3},
+        {tail40, 25},
+    };
+    for (const auto& f : frames) {
+        Array d(lkh_create(lkh_double, size_t(m), 1, 0));
+        if (!d) GTEST_SKIP() << "cannot reserve a column of 2^31 - 1 doubles";
+        const int32_t lo = m - int32_t(f.rows.size());
+        std::copy(f.rows.begin(), f.rows.end(), d.pr() + lo);
+        Args a;
+        a.add(std::move(d)).add(row({double(lo), double(m)})).add(scalar(t));
+        Result r = call(mod, 1, a.in);
+        ASSERT_FALSE(r.failed) << r.error;
+        ASSERT_TRUE(r.slot(0));
+        std::vector<double> got = r.out[0].values();
+        EXPECT_BITS(got, (std::vector<double>{double(lo + f.want)})) << f.rows.size() << " rows";
+    }
 }
 
 } // namespace dippick_checks

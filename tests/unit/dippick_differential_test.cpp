@@ -101,6 +101,65 @@ TEST(DippickDifferential, MatchesTheReferenceLoops)
             }
 }
 
+// Frames built so that every event of the search falls on every row, and
+// so at every position in a block of rows and at every block boundary:
+// columns c = 0..m-1 each hold, on a slowly falling slope well above T, a
+// valley whose floor is at row c, with a variant per group of columns: a
+// floor of one row, a tie on the floor (also -0 beside +0), a NaN in the
+// valley, a deeper value in the last row before the one where the first dip
+// ends the search (c + c/2) or in that row itself, a tie with the floor in
+// that last row (which moves the end out to a deeper value 17 rows on), or
+// only a NaN at row c (the first value when L = c).
+std::vector<double> valley_frames(int m, int variants)
+{
+    std::vector<double> d;
+    for (int v = 0; v < variants; v++)
+        for (int c = 0; c < m; c++) {
+            std::vector<double> x(static_cast<size_t>(m));
+            for (int r = 0; r < m; r++) x[r] = 10 - 0.01 * r;
+            auto put = [&](int r, double value) {
+                if (r >= 0 && r < m) x[r] = value;
+            };
+            if (v == 5) {
+                put(c, NaN);
+            } else {
+                for (int r = c - 3; r <= c + 3; r++) put(r, 1.0 + 0.125 * std::abs(r - c));
+                put(c, v == 2 ? -0.0 : 1.0);
+                if (v == 1) put(c + 1, 1.0);
+                if (v == 2) put(c + 2, 0.0);
+                if (v == 3) put(c - 1, NaN);
+                if (v == 4) {
+                    put(c + c / 2 - 1, 0.5);
+                    put(c + c / 2 + 7, 0.25);
+                }
+                if (v == 6) {
+                    put(c + c / 2 - 1, 1.0);
+                    put(c + c / 2 + 16, 0.25);
+                }
+                if (v == 7) put(c + c / 2, 0.5);
+            }
+            d.insert(d.end(), x.begin(), x.end());
+        }
+    return d;
+}
+
+TEST(DippickDifferential, EventsAtEveryRowOfABlock)
+{
+    const int variants = 8;
+    for (int m : {20, 33, 50, 64, 97}) {
+        const std::vector<double> d = valley_frames(m, variants);
+        const int n = m * variants;
+        for (int lo : {0, 4, 17, 32, 33})
+            for (int hi : {m, m - 1, lo + 16, lo + 17})
+                if (lo <= hi && hi <= m) {
+                    // dippick: T above, at and below the floor of 1;
+                    // dippick2: the same thresholds over the column's minimum.
+                    for (double t : {1.5, 1.0}) compare("dippick", reference::dippick, d, m, n, lo, hi, t);
+                    for (double t : {0.5, 0.0, 2.0}) compare("dippick2", reference::dippick2, d, m, n, lo, hi, t);
+                }
+    }
+}
+
 // The benchmark's shape: 882 lags by many frames, bounds (20, 882).
 TEST(DippickDifferential, DifferenceFunctionFrames)
 {
