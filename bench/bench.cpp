@@ -194,9 +194,12 @@ private:
         std::map<std::string, double> limit_rate;
         for (const Entry* e : rows)
             if (e->role == "limit") limit_rate[e->limit] = e->work / (median(e->seconds) * 1e9);
-        std::map<std::string, double> ref_seconds;
-        for (const Entry* e : rows)
+        std::map<std::string, double> ref_seconds, module_seconds;
+        for (const Entry* e : rows) {
             if (e->role == "reference") ref_seconds[e->kernel + "/" + e->size] = median(e->seconds);
+            if (e->role == "module") module_seconds[e->kernel + "/" + e->size] = median(e->seconds);
+        }
+        const std::string time_of = "time of ";
 
         std::printf("\n%-11s %-52s %11s %6s %18s %8s  %s\n", "kernel", "size", "time", "noise", "throughput",
                     "x ref", "% of limit");
@@ -211,7 +214,12 @@ private:
                 auto r = ref_seconds.find(e->kernel + "/" + e->size);
                 if (r != ref_seconds.end()) std::snprintf(ratio, sizeof ratio, "%.2fx", r->second / s);
             }
-            if (e->role != "limit") {
+            if (e->role == "module" && e->limit.compare(0, time_of.size(), time_of) == 0) {
+                // No machine limit: the time against another size of the same kernel.
+                auto o = module_seconds.find(e->kernel + "/" + e->limit.substr(time_of.size()));
+                if (o != module_seconds.end())
+                    std::snprintf(share, sizeof share, "%.2fx the %s", s / o->second, e->limit.c_str());
+            } else if (e->role != "limit" && !e->limit.empty() && e->limit.compare(0, time_of.size(), time_of) != 0) {
                 auto l = limit_rate.find(e->limit);
                 if (l != limit_rate.end())
                     std::snprintf(share, sizeof share, "%5.1f%% of %s", 100 * rate / l->second, e->limit.c_str());
