@@ -196,7 +196,7 @@ BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4_wide(char* p, ptrdiff_t M, pt
 
 /* 4*nv columns side by side (nv <= 4) for a window of k <= BOXTOTAL_RING - 3
    rows, one lane per column, each lane doing what column_plain does in the
-   same order. Row r of quad q lives at ring + ((r mod BOXTOTAL_RING) * 4 + q) * 4
+   same order. Row r of quad q lives in ring[(r mod BOXTOTAL_RING) * 4 + q]
    from the block that loads it (as the entering row) until its leaving step,
    at most k + 3 rows later. */
 template <int nv, bool integral>
@@ -205,8 +205,11 @@ BOXTOTAL_AVX2 static void ring_avx2_body(double* x, int32_t k, double f, int32_t
     const ptrdiff_t mm = m;
     ptrdiff_t M = mm * 8, M3 = 3 * M, M4 = 4 * M, E = static_cast<ptrdiff_t>(k - 1) * 8;
     const __m256d fv = _mm256_set1_pd(f);
-    // 16 kB on the stack; aligned so that no 32-byte access splits a cache line.
-    alignas(32) double ring[BOXTOTAL_RING * 4 * 4];
+    // 16 kB on the stack, aligned so that no 32-byte access splits a cache
+    // line. Taken as vectors: through plain double pointers the compiler
+    // must assume the ring may overlap x, and the loop runs far slower.
+    alignas(32) double ringbuf[BOXTOTAL_RING * 4 * 4];
+    __m256d* ring = reinterpret_cast<__m256d*>(ringbuf);
     const int32_t wrap = BOXTOTAL_RING - 1;
     __m256d s[nv];
     _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) s[q] = _mm256_setzero_pd();
@@ -221,7 +224,7 @@ BOXTOTAL_AVX2 static void ring_avx2_body(double* x, int32_t k, double f, int32_t
             load4x4_wide(p, M, M3, r);
             _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) {
                 s[q] = _mm256_add_pd(s[q], r[l]);
-                _mm256_storeu_pd(ring + (((j + l) & wrap) * 4 + q) * 4, r[l]);
+                ring[((j + l) & wrap) * 4 + q] = r[l];
             }
             p += M4;
         }
@@ -231,7 +234,7 @@ BOXTOTAL_AVX2 static void ring_avx2_body(double* x, int32_t k, double f, int32_t
             const double* p = x + 4 * mm * q + j;
             const __m256d r = _mm256_set_pd(p[3 * mm], p[2 * mm], p[mm], p[0]);
             s[q] = _mm256_add_pd(s[q], r);
-            _mm256_storeu_pd(ring + ((j & wrap) * 4 + q) * 4, r);
+            ring[(j & wrap) * 4 + q] = r;
         }
 
     int32_t i = 0;
@@ -256,16 +259,16 @@ BOXTOTAL_AVX2 static void ring_avx2_body(double* x, int32_t k, double f, int32_t
         }
         // Rows i+k-1 .. i+k+2 enter and go into the ring before rows i .. i+3
         // are taken from it: for k <= 4 they are the same rows.
-        const double* leave = ring + (i & wrap) * 16;
-        double* enter[4];
-        _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) enter[l] = ring + ((i + k - 1 + l) & wrap) * 16;
+        const __m256d* leave = ring + (i & wrap) * 4;
+        __m256d* enter[4];
+        _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) enter[l] = ring + ((i + k - 1 + l) & wrap) * 4;
         _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) {
             __m256d e[4];
             load4x4_wide(p + E, M, M3, e);
-            _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) _mm256_storeu_pd(enter[l] + 4 * q, e[l]);
+            _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) enter[l][q] = e[l];
             _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) {
                 const __m256d t = _mm256_add_pd(s[q], e[l]);
-                s[q] = _mm256_sub_pd(t, _mm256_loadu_pd(leave + 16 * l + 4 * q));
+                s[q] = _mm256_sub_pd(t, leave[l * 4 + q]);
                 e[l] = integral ? t : _mm256_add_pd(t, _mm256_mul_pd(fv, e[l]));
             }
             store4x4_wide(p, M, M3, e);
