@@ -33,118 +33,172 @@ static void column_plain(double* col, int32_t i0, int32_t k, double f, bool inte
 #define BOXTOTAL_INLINE inline __attribute__((always_inline))
 #define BOXTOTAL_AHEAD 64 // doubles, how far ahead each column is prefetched
 
-/* Four rows of four columns, transposed: the columns start at p, p + m,
-   p + 2m and p + 3m; r[k] holds row k of the four, one lane each. Loads of
-   two rows, which stay inside one cache line more often than four. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(const double* p, ptrdiff_t m, __m256d* r)
+/* Many columns side by side, one lane per column. Each element is needed
+   twice in lane form: where it enters a window and, k-1 rows later, where it
+   leaves. Long windows load and transpose it from the columns both times;
+   for short ones each block of four rows is loaded and transposed once,
+   where it enters, and kept in a ring of transposed rows on the stack until
+   it leaves. Loads and stores bind this kernel on current cores, and the ring
+   (one store and one load per vector) costs a little less than the second
+   transposed load. */
+#define BOXTOTAL_RING 128 // rows in the ring: windows up to BOXTOTAL_RING - 3 rows
+
+// Keeps v in a register the compiler cannot see through, so that it forms
+// column addresses from a few registers instead of one per column.
+#define BOXTOTAL_OPAQUE(v) __asm__("" : "+r"(v))
+
+/* Rows 0..3 of the four columns at p, p + M, p + 2M and p + M3 (strides in
+   bytes), transposed: r[k] holds row k of the four, one lane each. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(const char* p, ptrdiff_t M, ptrdiff_t M3, __m256d* r)
 {
-    const double* p2 = p + 2 * m;
-    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p2), 1);
-    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + m)), _mm_loadu_pd(p2 + m), 1);
-    const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2)), _mm_loadu_pd(p2 + 2), 1);
-    const __m256d e = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + m + 2)), _mm_loadu_pd(p2 + m + 2), 1);
-    r[0] = _mm256_unpacklo_pd(a, b);
-    r[1] = _mm256_unpackhi_pd(a, b);
-    r[2] = _mm256_unpacklo_pd(d, e);
-    r[3] = _mm256_unpackhi_pd(d, e);
+    __m256d a = _mm256_loadu_pd(reinterpret_cast<const double*>(p));
+    __m256d b = _mm256_loadu_pd(reinterpret_cast<const double*>(p + M));
+    __m256d c = _mm256_loadu_pd(reinterpret_cast<const double*>(p + 2 * M));
+    __m256d d = _mm256_loadu_pd(reinterpret_cast<const double*>(p + M3));
+    // One load each: the compiler would otherwise fold every load into both
+    // of the shuffles that use it, and load each twice.
+    __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+    const __m256d ab0 = _mm256_unpacklo_pd(a, b), ab1 = _mm256_unpackhi_pd(a, b);
+    const __m256d cd0 = _mm256_unpacklo_pd(c, d), cd1 = _mm256_unpackhi_pd(c, d);
+    r[0] = _mm256_insertf128_pd(ab0, _mm256_castpd256_pd128(cd0), 1);
+    r[1] = _mm256_insertf128_pd(ab1, _mm256_castpd256_pd128(cd1), 1);
+    r[2] = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+    r[3] = _mm256_permute2f128_pd(ab1, cd1, 0x31);
 }
 
-/* The inverse of load4x4: row k of the four columns from r[k]. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(double* p, ptrdiff_t m, const __m256d* r)
+/* The inverse of load4x4. */
+BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(char* p, ptrdiff_t M, ptrdiff_t M3, const __m256d* r)
 {
-    double* p2 = p + 2 * m;
     const __m256d a = _mm256_unpacklo_pd(r[0], r[1]);
     const __m256d b = _mm256_unpackhi_pd(r[0], r[1]);
-    const __m256d d = _mm256_unpacklo_pd(r[2], r[3]);
-    const __m256d e = _mm256_unpackhi_pd(r[2], r[3]);
-    _mm_storeu_pd(p, _mm256_castpd256_pd128(a));
-    _mm_storeu_pd(p2, _mm256_extractf128_pd(a, 1));
-    _mm_storeu_pd(p + m, _mm256_castpd256_pd128(b));
-    _mm_storeu_pd(p2 + m, _mm256_extractf128_pd(b, 1));
-    _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(d));
-    _mm_storeu_pd(p2 + 2, _mm256_extractf128_pd(d, 1));
-    _mm_storeu_pd(p + m + 2, _mm256_castpd256_pd128(e));
-    _mm_storeu_pd(p2 + m + 2, _mm256_extractf128_pd(e, 1));
+    const __m256d c = _mm256_unpacklo_pd(r[2], r[3]);
+    const __m256d d = _mm256_unpackhi_pd(r[2], r[3]);
+    _mm256_storeu_pd(reinterpret_cast<double*>(p), _mm256_insertf128_pd(a, _mm256_castpd256_pd128(c), 1));
+    _mm256_storeu_pd(reinterpret_cast<double*>(p + M), _mm256_insertf128_pd(b, _mm256_castpd256_pd128(d), 1));
+    _mm256_storeu_pd(reinterpret_cast<double*>(p + 2 * M), _mm256_permute2f128_pd(a, c, 0x31));
+    _mm256_storeu_pd(reinterpret_cast<double*>(p + M3), _mm256_permute2f128_pd(b, d, 0x31));
 }
 
 /* 4*nv columns side by side (nv <= 4), from x on, one lane per column: the
-   running sum of each column is its own chain, so 4*nv chains run at once
-   and the work is bound by the memory stream rather than by one chain. Each
-   lane does exactly what column_plain does for its column, in the same
-   order. A block of four rows is loaded, both where the window leaves and
-   where it enters, before any of it is written. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void columns_avx2_body(double* x, int32_t k, double f, bool integral,
-                                                             int32_t m, int nv)
+   running sum of each column is its own chain, so 4*nv chains run at once.
+   Each lane does exactly what column_plain does for its column, in the same
+   order. With the ring (k <= BOXTOTAL_RING - 3), row r of quad q lives in
+   ring[(r mod BOXTOTAL_RING) * 4 + q] from the block that loads it (as the
+   entering row) until its leaving step, at most k + 3 rows later. */
+template <int nv, bool integral, bool use_ring>
+BOXTOTAL_AVX2 static void columns_avx2_body(double* x, int32_t k, double f, int32_t m)
 {
     const ptrdiff_t mm = m;
-    const ptrdiff_t quad = 4 * mm; // from one group of four columns to the next
+    ptrdiff_t M = mm * 8, M3 = 3 * M, M4 = 4 * M, E = static_cast<ptrdiff_t>(k - 1) * 8;
     const __m256d fv = _mm256_set1_pd(f);
-    __m256d s[4];
-    for (int q = 0; q < nv; q++) s[q] = _mm256_setzero_pd();
+    // 16 kB on the stack, aligned so that no 32-byte access splits a cache
+    // line. Taken as vectors: through plain double pointers the compiler
+    // must assume the ring may overlap x, and the loop runs far slower.
+    alignas(32) double ringbuf[BOXTOTAL_RING * 4 * 4];
+    __m256d* ring = reinterpret_cast<__m256d*>(ringbuf);
+    const int32_t wrap = BOXTOTAL_RING - 1;
+    __m256d s[nv];
+    _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) s[q] = _mm256_setzero_pd();
 
-    // Initial partial sums of rows 0 .. k-2, in increasing row order.
+    // Rows 0 .. k-2: the initial partial sums, in increasing row order, and
+    // the ring.
     int32_t j = 0;
-    for (; j + 4 <= k - 1; j += 4)
-        for (int q = 0; q < nv; q++) {
+    for (; j + 4 <= k - 1; j += 4) {
+        const char* p = reinterpret_cast<const char*>(x + j);
+        _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) {
             __m256d r[4];
-            load4x4(x + quad * q + j, mm, r);
-            for (int l = 0; l < 4; l++) s[q] = _mm256_add_pd(s[q], r[l]);
+            load4x4(p, M, M3, r);
+            _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) {
+                s[q] = _mm256_add_pd(s[q], r[l]);
+                if (use_ring) ring[((j + l) & wrap) * 4 + q] = r[l];
+            }
+            p += M4;
         }
+    }
     for (; j < k - 1; j++)
-        for (int q = 0; q < nv; q++) {
-            const double* p = x + quad * q + j;
-            s[q] = _mm256_add_pd(s[q], _mm256_set_pd(p[3 * mm], p[2 * mm], p[mm], p[0]));
+        _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) {
+            const double* p = x + 4 * mm * q + j;
+            const __m256d r = _mm256_set_pd(p[3 * mm], p[2 * mm], p[mm], p[0]);
+            s[q] = _mm256_add_pd(s[q], r);
+            if (use_ring) ring[(j & wrap) * 4 + q] = r;
         }
 
     int32_t i = 0;
-    const ptrdiff_t enter = k - 1;
     for (; i + 4 <= m - k + 1; i += 4) {
-        double* row = x + i;
+        BOXTOTAL_OPAQUE(M);
+        BOXTOTAL_OPAQUE(M3);
+        BOXTOTAL_OPAQUE(M4);
+        BOXTOTAL_OPAQUE(E);
+        char* p = reinterpret_cast<char*>(x + i);
         // Many columns are read at once, more streams than the hardware
-        // prefetcher follows: fetch each column a few lines ahead, once per line.
-        if ((i & 4) == 0)
-            for (int q = 0; q < nv; q++)
-                for (int l = 0; l < 4; l++)
-                    _mm_prefetch(reinterpret_cast<const char*>(row + quad * q + mm * l + BOXTOTAL_AHEAD), _MM_HINT_T0);
-        for (int q = 0; q < nv; q++) {
-            __m256d old[4], e[4];
-            load4x4(row + quad * q, mm, old);
-            load4x4(row + quad * q + enter, mm, e);
-            for (int l = 0; l < 4; l++) {
+        // prefetcher follows: fetch each column a few lines ahead, once per
+        // line, and never past the end of its column.
+        if ((i & 4) == 0 && i + BOXTOTAL_AHEAD < m) {
+            const char* pf = p + BOXTOTAL_AHEAD * 8;
+            _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) {
+                _mm_prefetch(pf, _MM_HINT_T0);
+                _mm_prefetch(pf + M, _MM_HINT_T0);
+                _mm_prefetch(pf + 2 * M, _MM_HINT_T0);
+                _mm_prefetch(pf + M3, _MM_HINT_T0);
+                pf += M4;
+            }
+        }
+        // Rows i+k-1 .. i+k+2 enter and go into the ring before rows i .. i+3
+        // are taken from it: for k <= 4 they are the same rows. All of them
+        // are read before row i is written.
+        const __m256d* leave = ring + (i & wrap) * 4;
+        __m256d* enter[4];
+        _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) enter[l] = ring + ((i + k - 1 + l) & wrap) * 4;
+        _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) {
+            __m256d e[4], old[4];
+            load4x4(p + E, M, M3, e);
+            if (use_ring) {
+                _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) enter[l][q] = e[l];
+                _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) old[l] = leave[l * 4 + q];
+            } else {
+                load4x4(p, M, M3, old);
+            }
+            _Pragma("GCC unroll 4") for (int l = 0; l < 4; l++) {
                 const __m256d t = _mm256_add_pd(s[q], e[l]);
                 s[q] = _mm256_sub_pd(t, old[l]);
                 e[l] = integral ? t : _mm256_add_pd(t, _mm256_mul_pd(fv, e[l]));
             }
-            store4x4(row + quad * q, mm, e);
+            store4x4(p, M, M3, e);
+            p += M4;
         }
     }
 
-    // The last rows, fewer than four, one column at a time.
-    for (int q = 0; q < nv; q++) {
+    // The last rows, fewer than four, one column at a time. (Unrolled, so
+    // that the sums stay in registers in the loop above.)
+    _Pragma("GCC unroll 4") for (int q = 0; q < nv; q++) {
         double rest[4];
         _mm256_storeu_pd(rest, s[q]);
-        for (int l = 0; l < 4; l++) column_plain(x + quad * q + mm * l, i, k, f, integral, m, rest[l]);
+        for (int l = 0; l < 4; l++) column_plain(x + 4 * mm * q + mm * l, i, k, f, integral, m, rest[l]);
     }
 }
 
-BOXTOTAL_AVX2 static void columns_avx2(double* x, int32_t k, double f, bool integral, int32_t m, int nv)
+template <bool integral, bool use_ring>
+static void columns_avx2_width(double* x, int32_t k, double f, int32_t m, int nv)
 {
-    // One copy per form and width, so that the form's test and the loops over
-    // nv leave the inner loop.
+    switch (nv) {
+    case 4: columns_avx2_body<4, integral, use_ring>(x, k, f, m); break;
+    case 3: columns_avx2_body<3, integral, use_ring>(x, k, f, m); break;
+    case 2: columns_avx2_body<2, integral, use_ring>(x, k, f, m); break;
+    default: columns_avx2_body<1, integral, use_ring>(x, k, f, m); break;
+    }
+}
+
+static void columns_avx2(double* x, int32_t k, double f, bool integral, int32_t m, int nv)
+{
+    // One copy per form, width and way of taking the leaving rows, so that
+    // none of these tests stays in the inner loop.
+    const bool use_ring = k <= BOXTOTAL_RING - 3;
     if (integral) {
-        switch (nv) {
-        case 4: columns_avx2_body(x, k, f, true, m, 4); break;
-        case 3: columns_avx2_body(x, k, f, true, m, 3); break;
-        case 2: columns_avx2_body(x, k, f, true, m, 2); break;
-        default: columns_avx2_body(x, k, f, true, m, 1); break;
-        }
+        if (use_ring) columns_avx2_width<true, true>(x, k, f, m, nv);
+        else columns_avx2_width<true, false>(x, k, f, m, nv);
     } else {
-        switch (nv) {
-        case 4: columns_avx2_body(x, k, f, false, m, 4); break;
-        case 3: columns_avx2_body(x, k, f, false, m, 3); break;
-        case 2: columns_avx2_body(x, k, f, false, m, 2); break;
-        default: columns_avx2_body(x, k, f, false, m, 1); break;
-        }
+        if (use_ring) columns_avx2_width<false, true>(x, k, f, m, nv);
+        else columns_avx2_width<false, false>(x, k, f, m, nv);
     }
 }
 

@@ -49,4 +49,20 @@ TEST(BoxtotalDifferential, MatchesTheReferenceOnLongFiniteColumns)
         for (double n : {32.0, 32.5}) compare(mod, 1378, 19, n, random_values(g, size_t(1378) * 19, false));
 }
 
+// Short windows keep the rows between entering and leaving in a ring of
+// transposed rows; longer ones load both rows from the columns. Windows on
+// each side of that limit, windows whose entering rows are the rows being
+// written (k <= 4), and columns that end at every offset of a block of four.
+TEST(BoxtotalDifferential, MatchesTheReferenceAroundTheRingLength)
+{
+    std::mt19937 g(6);
+    for (const char* mod : variants)
+        for (int m : {130, 131, 132, 133, 260})
+            for (int q : {4, 7, 16, 20, 35})
+                for (double n : {1.0, 2.5, 4.0, 4.5, 5.0, 63.0, 123.0, 124.5, 125.0, 125.5, 126.0, 127.0, 128.5, 129.0, 130.0}) {
+                    if (std::ceil(n) > m) continue;
+                    compare(mod, m, q, n, random_values(g, size_t(m) * q, q % 2 == 0));
+                }
+}
+
 } // namespace
