@@ -45,19 +45,26 @@ static void positions_plain(const double* x, double* idx, int32_t m, int32_t i0,
 
 #define FRACSAMPLE_AVX2 __attribute__((target("avx2")))
 
-/* x[a] + (p - a) * (x[a+1] - x[a]) for four positions p, all with
-   0 <= p < m-1, so a = (int32) p is the floor of p and a + 1 <= m-1. Both
-   samples of a lane come in one 16-byte load, then are regrouped: x0 = the
-   four x[a], x1 = the four x[a+1]. */
-FRACSAMPLE_AVX2 static inline __m256d inner4(const double* x, __m256d p)
+/* The samples x[a] and x[a+1] of four indices a: both samples of a lane
+   come in one 16-byte load, then are regrouped into x0 = the four x[a] and
+   x1 = the four x[a+1]. */
+FRACSAMPLE_AVX2 static inline void pairs4(const double* x, __m128i a, __m256d* x0, __m256d* x1)
 {
-    const __m128i a = _mm256_cvttpd_epi32(p);
     const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_cvtsi128_si32(a))),
                                              _mm_loadu_pd(x + _mm_extract_epi32(a, 2)), 1);
     const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_extract_epi32(a, 1))),
                                              _mm_loadu_pd(x + _mm_extract_epi32(a, 3)), 1);
-    const __m256d x0 = _mm256_unpacklo_pd(p02, p13);
-    const __m256d x1 = _mm256_unpackhi_pd(p02, p13);
+    *x0 = _mm256_unpacklo_pd(p02, p13);
+    *x1 = _mm256_unpackhi_pd(p02, p13);
+}
+
+/* x[a] + (p - a) * (x[a+1] - x[a]) for four positions p, all with
+   0 <= p < m-1, so a = (int32) p is the floor of p and a + 1 <= m-1. */
+FRACSAMPLE_AVX2 static inline __m256d inner4(const double* x, __m256d p)
+{
+    const __m128i a = _mm256_cvttpd_epi32(p);
+    __m256d x0, x1;
+    pairs4(x, a, &x0, &x1);
     return _mm256_add_pd(x0, _mm256_mul_pd(_mm256_sub_pd(p, _mm256_cvtepi32_pd(a)), _mm256_sub_pd(x1, x0)));
 }
 
@@ -75,12 +82,8 @@ FRACSAMPLE_AVX2 static inline __m256d any4(const double* x, __m256d p, __m256d l
                                            __m256d one)
 {
     const __m128i a = _mm_max_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(p, last_seg)), _mm_setzero_si128());
-    const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_cvtsi128_si32(a))),
-                                             _mm_loadu_pd(x + _mm_extract_epi32(a, 2)), 1);
-    const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_extract_epi32(a, 1))),
-                                             _mm_loadu_pd(x + _mm_extract_epi32(a, 3)), 1);
-    const __m256d x0 = _mm256_unpacklo_pd(p02, p13);
-    const __m256d x1 = _mm256_unpackhi_pd(p02, p13);
+    __m256d x0, x1;
+    pairs4(x, a, &x0, &x1);
     // p >= m-1, or NaN (which gives NaN on any branch).
     const __m256d after = _mm256_cmp_pd(p, last, _CMP_NLT_UQ);
     const __m256d t = _mm256_blendv_pd(_mm256_sub_pd(p, _mm256_cvtepi32_pd(a)),
