@@ -204,8 +204,8 @@ DIPPICK2_AVX2 static DIPPICK2_INLINE bool lanes_moved(const __m256d* m, const __
 }
 
 /* search_plain, 16 rows at a time; next is a column whose rows are fetched
-   as this one's are read (this one, already in the cache after the minimum
-   pass, when there is nothing to fetch).
+   as this one's are read (a column to come, or this one, already in the
+   cache after the minimum pass, when there is nothing to fetch).
 
    Before the first value below h nothing is a dip (every value met is at
    least h, and so is the lowest), so that stretch is only scanned for such
@@ -334,9 +334,12 @@ static void ddippicks(const double* d, const double* b, double* out, double t, i
 #ifdef DIPPICK2_X86
         if (avx2) {
             // The rows of the next column are fetched as the minimum pass
-            // reads this one's, which the search then finds in the cache.
+            // reads this one's, which the search then finds in the cache;
+            // the search fetches the first rows of the column after that,
+            // so that the cache keeps filling while it runs.
             const double* next = n - j > 1 ? x + m : x;
-            out[j] = search_avx2(x, lo, hi, low_avx2(x, lo, hi, next) + t, x);
+            const double* after = n - j > 2 ? next + m : next;
+            out[j] = search_avx2(x, lo, hi, low_avx2(x, lo, hi, next) + t, after);
             continue;
         }
 #endif
