@@ -30,6 +30,7 @@ foreach(src IN LISTS module_sources)
   list(APPEND modules ${name})
   list(APPEND help_files ${SOURCE_DIR}/modules/${name}.m)
 endforeach()
+file(GLOB module_headers ${SOURCE_DIR}/modules/*.h)  # code shared by two modules
 file(GLOB frame_sources ${SOURCE_DIR}/frame/*.cpp)
 file(GLOB frame_headers ${SOURCE_DIR}/frame/*.h)
 file(GLOB examples ${SOURCE_DIR}/examples/*.m)
@@ -91,7 +92,7 @@ file(COPY ${help_files} ${examples} DESTINATION ${root}/inst)
 
 # Sources only: the modules build against Octave's own mex.h, never the
 # stand-in host's.
-file(COPY ${module_sources} ${frame_sources} ${frame_headers}
+file(COPY ${module_sources} ${module_headers} ${frame_sources} ${frame_headers}
      ${SOURCE_DIR}/cmake/mex.map DESTINATION ${root}/src)
 list(JOIN modules " " PKG_MODULES)
 set(PKG_FRAME)
@@ -113,7 +114,7 @@ file(REMOVE_RECURSE ${stage})
 # expects (modules/, frame/, cmake/mex.map beside it).
 set(ml ${OUT_DIR}/${pkg}-matlab)
 file(MAKE_DIRECTORY ${ml}/modules ${ml}/frame ${ml}/cmake)
-file(COPY ${module_sources} ${help_files} DESTINATION ${ml}/modules)
+file(COPY ${module_sources} ${module_headers} ${help_files} DESTINATION ${ml}/modules)
 file(COPY ${frame_sources} ${frame_headers} DESTINATION ${ml}/frame)
 file(COPY ${SOURCE_DIR}/cmake/mex.map DESTINATION ${ml}/cmake)
 file(COPY ${SOURCE_DIR}/build_modules.m ${examples} ${SOURCE_DIR}/LICENSE DESTINATION ${ml})
