@@ -99,11 +99,14 @@ SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, 
     return hit ? b - 4 + __builtin_ctz(static_cast<unsigned>(hit)) : b;
 }
 
-/* The offsets (see fill_offsets) of the four whole blocks from x[a], to
-   off[0 .. 4*block_len-1], one block per lane: the rows are turned into
-   columns four by four, and each lane keeps its running minimum and the position where it was set,
-   forward for the prefixes and backward for the suffixes. */
-SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off)
+/* The offsets (see fill_offsets) of the four whole blocks from x[a], the
+   suffixes' when suffix is set and the prefixes' otherwise, to
+   off[0 .. 4*block_len-1]: one block per lane, the rows turned into columns
+   four by four; each lane keeps its running minimum and the position where
+   it was set, going forward for the prefixes and backward for the suffixes.
+   The offsets are packed to bytes and turned back into rows in registers,
+   so they are written as whole rows. */
+SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off, bool suffix)
 {
     __m256d col[block_len];
     for (int32_t j = 0; j < block_len; j += 4) {
@@ -116,25 +119,60 @@ SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t*
         col[j + 2] = _mm256_permute2f128_pd(t0, t2, 0x31);
         col[j + 3] = _mm256_permute2f128_pd(t1, t3, 0x31);
     }
-    __m256d pv = _mm256_set1_pd(INFINITY), qv = pv;
-    __m256d p = _mm256_setzero_pd(), q = _mm256_set1_pd(block_len - 1);
-    alignas(16) int32_t both[block_len][4];
-    __m128i pre[block_len];
-    for (int32_t j = 0; j < block_len; j++) {
-        // minpd keeps its second operand when the first is NaN or not lower.
-        p = _mm256_blendv_pd(p, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], pv, _CMP_LT_OQ));
-        pv = _mm256_min_pd(col[j], pv);
-        pre[j] = _mm256_cvttpd_epi32(p);
-        const int32_t b = block_len - 1 - j; // going back, the earlier wins ties
-        q = _mm256_blendv_pd(q, _mm256_set1_pd(b), _mm256_cmp_pd(col[b], qv, _CMP_LE_OQ));
-        qv = _mm256_min_pd(col[b], qv);
-        _mm_store_si128(reinterpret_cast<__m128i*>(both[b]), _mm_slli_epi32(_mm256_cvttpd_epi32(q), 4));
+    __m256d lowest = _mm256_set1_pd(INFINITY);
+    __m128i at[block_len]; // offsets of the four lanes at each j
+    if (suffix) {
+        __m256d q = _mm256_set1_pd(block_len - 1);
+        for (int32_t j = block_len - 1; j >= 0; j--) {
+            // minpd keeps its second operand when the first is NaN or not
+            // lower; going back, the earlier wins ties.
+            q = _mm256_blendv_pd(q, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], lowest, _CMP_LE_OQ));
+            lowest = _mm256_min_pd(col[j], lowest);
+            at[j] = _mm256_cvttpd_epi32(q);
+        }
+    } else {
+        __m256d p = _mm256_setzero_pd();
+        for (int32_t j = 0; j < block_len; j++) {
+            p = _mm256_blendv_pd(p, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], lowest, _CMP_LT_OQ));
+            lowest = _mm256_min_pd(col[j], lowest);
+            at[j] = _mm256_cvttpd_epi32(p);
+        }
     }
-    for (int32_t j = 0; j < block_len; j++)
-        _mm_store_si128(reinterpret_cast<__m128i*>(both[j]),
-                        _mm_or_si128(pre[j], _mm_load_si128(reinterpret_cast<const __m128i*>(both[j]))));
-    for (int32_t l = 0; l < 4; l++)
-        for (int32_t j = 0; j < block_len; j++) off[l * block_len + j] = static_cast<uint8_t>(both[j][l]);
+    // Bytes (j, lane) for j in 4g .. 4g+3, regrouped to lane-major: one
+    // 32-bit word per lane. Then a 4x4 transpose of the words.
+    const __m128i lane_major = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m128i g[4];
+    for (int32_t k = 0; k < 4; k++) {
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(at[4 * k], at[4 * k + 1]),
+                                               _mm_packus_epi32(at[4 * k + 2], at[4 * k + 3]));
+        g[k] = _mm_shuffle_epi8(bytes, lane_major);
+    }
+    const __m128i t0 = _mm_unpacklo_epi32(g[0], g[1]), t1 = _mm_unpacklo_epi32(g[2], g[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(g[0], g[1]), t3 = _mm_unpackhi_epi32(g[2], g[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off + block_len), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 2 * block_len), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 3 * block_len), _mm_unpackhi_epi64(t2, t3));
+}
+
+/* Index of the first lowest value of the whole block at x[a] (NaN ignored),
+   or 0 when there is none: the minimum in each lane, then across lanes,
+   then the first element equal to it. */
+SPANLOW_AVX2 static inline int32_t block_low_avx2(const double* x, int32_t a)
+{
+    const __m256d r0 = _mm256_loadu_pd(x + a), r1 = _mm256_loadu_pd(x + a + 4);
+    const __m256d r2 = _mm256_loadu_pd(x + a + 8), r3 = _mm256_loadu_pd(x + a + 12);
+    // minpd returns its second operand when the first is NaN: NaN never
+    // enters the running minimum.
+    __m256d m = _mm256_min_pd(r0, _mm256_min_pd(r1, _mm256_set1_pd(INFINITY)));
+    m = _mm256_min_pd(_mm256_min_pd(r2, _mm256_min_pd(r3, _mm256_set1_pd(INFINITY))), m);
+    m = _mm256_min_pd(m, _mm256_permute2f128_pd(m, m, 1));
+    m = _mm256_min_pd(m, _mm256_permute_pd(m, 5));
+    const unsigned hit = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r0, m, _CMP_EQ_OQ))) |
+                         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r1, m, _CMP_EQ_OQ))) << 4 |
+                         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r2, m, _CMP_EQ_OQ))) << 8 |
+                         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r3, m, _CMP_EQ_OQ))) << 12;
+    return hit ? __builtin_ctz(hit) : 0;
 }
 
 #endif
@@ -173,14 +211,13 @@ static inline int32_t pick_of_three(const double* x, int32_t head, int32_t mid, 
 }
 
 /* In-block offsets of the elements of a few neighbouring blocks, worked out
-   when a step of sixteen elements needs them: for element j, the low nibble
-   of off[j - first] is the offset from the start of j's block to the first
-   lowest value of the block's elements up to j (the block's prefix), the
-   high nibble the offset to the first lowest value of the block's elements
-   from j to the block's last (its suffix), NaN read as +Inf. Elements
-   first .. end-1 are held (first a block boundary; end at most n). A step
-   uses the suffixes of one block and the prefixes of one or two; as steps
-   move on by a block, the blocks held last a few steps. */
+   when a step of sixteen elements needs them: for element j, off[j - first]
+   is the offset from the start of j's block to the first lowest value of
+   the block's elements from j to the block's last (its suffix) or, for the
+   prefixes, of its elements up to j, NaN read as +Inf. Elements first ..
+   end-1 are held (first a block boundary; end at most n). A step uses the
+   suffixes of one block and the prefixes of one or two; as steps move on by
+   a block, the blocks held serve a few steps. */
 static const int32_t held_blocks = 8;
 
 struct Offsets {
@@ -188,10 +225,10 @@ struct Offsets {
     uint8_t off[held_blocks * block_len];
 };
 
-/* Fills c with the offsets of the held_blocks blocks from element a (a block
-   boundary below n), the last of them cut at n. */
+/* Fills c with the suffix (or prefix) offsets of the held_blocks blocks from
+   element a (a block boundary below n), the last of them cut at n. */
 static inline __attribute__((always_inline)) void fill_offsets(const double* x, int32_t n, Offsets* c, int32_t a,
-                                                               bool vec)
+                                                               bool suffix, bool vec)
 {
     (void)vec;
     const int32_t end = n - a < held_blocks * block_len ? n : a + held_blocks * block_len;
@@ -200,36 +237,40 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
     int32_t j = a;
 #ifdef SPANLOW_X86
     if (vec)
-        for (; end - j >= 4 * block_len; j += 4 * block_len) block_offsets_avx2(x, j, c->off + (j - a));
+        for (; end - j >= 4 * block_len; j += 4 * block_len) block_offsets_avx2(x, j, c->off + (j - a), suffix);
 #endif
     for (; j < end; j += block_len) {
         const int32_t len = end - j < block_len ? end - j : block_len;
-        // The prefix runs forward and the suffix backward in one loop: two
-        // chains of selects that do not wait on each other. The choices are
-        // written as selects: on noisy rows they are hard to guess.
-        uint8_t pre[block_len], suf[block_len];
-        int32_t p = 0, q = len - 1;
-        double pv = INFINITY, qv = INFINITY;
-        for (int32_t k = 0; k < len; k++) {
-            const double xp = x[j + k], xq = x[j + len - 1 - k];
-            const bool lower = xp < pv;
-            p = lower ? k : p;
-            pv = lower ? xp : pv;
-            pre[k] = static_cast<uint8_t>(p);
-            const bool back_lower = xq <= qv; // going back, the earlier wins ties
-            q = back_lower ? len - 1 - k : q;
-            qv = back_lower ? xq : qv;
-            suf[len - 1 - k] = static_cast<uint8_t>(q);
+        uint8_t* off = c->off + (j - a);
+        // The choices are written as selects: on noisy rows they are hard
+        // to guess.
+        double low = INFINITY;
+        if (suffix) {
+            int32_t q = len - 1;
+            for (int32_t k = len - 1; k >= 0; k--) {
+                const bool lower = x[j + k] <= low; // going back, the earlier wins ties
+                q = lower ? k : q;
+                low = lower ? x[j + k] : low;
+                off[k] = static_cast<uint8_t>(q);
+            }
+        } else {
+            int32_t p = 0;
+            for (int32_t k = 0; k < len; k++) {
+                const bool lower = x[j + k] < low;
+                p = lower ? k : p;
+                low = lower ? x[j + k] : low;
+                off[k] = static_cast<uint8_t>(p);
+            }
         }
-        for (int32_t k = 0; k < len; k++) c->off[j - a + k] = static_cast<uint8_t>(pre[k] | (suf[k] << 4));
     }
 }
 
-/* Makes c hold the offsets of elements p .. q (q - p < block_len, q < n). */
+/* Makes c hold the suffix (or prefix) offsets of elements p .. q
+   (q - p < block_len, q < n). */
 static inline __attribute__((always_inline)) void hold_offsets(const double* x, int32_t n, Offsets* c, int32_t p,
-                                                               int32_t q, bool vec)
+                                                               int32_t q, bool suffix, bool vec)
 {
-    if (p < c->first || q >= c->end) fill_offsets(x, n, c, p & ~(block_len - 1), vec);
+    if (p < c->first || q >= c->end) fill_offsets(x, n, c, p & ~(block_len - 1), suffix, vec);
 }
 
 /* Sixteen neighbouring elements i0 .. i0+15 whose windows are
@@ -263,8 +304,8 @@ static inline void block_step_plain(const double* x, double* out, const int32_t*
     const Step st = step_blocks(x, tab, nb, lo0, hi0, hs);
     for (int32_t t = 0; t < block_len; t++) {
         const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
-        const int32_t head = (lo & ~(block_len - 1)) + (heads->off[lo - heads->first] >> 4);
-        const int32_t tail = (last & ~(block_len - 1)) + (tails->off[last - tails->first] & 15);
+        const int32_t head = (lo & ~(block_len - 1)) + heads->off[lo - heads->first];
+        const int32_t tail = (last & ~(block_len - 1)) + tails->off[last - tails->first];
         const int32_t best = pick_of_three(x, head, t < st.turn ? st.mid0 : st.mid1, tail, i0 + t);
         out[i0 + t] = static_cast<double>(best) + 1.0;
     }
@@ -310,10 +351,9 @@ SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, co
     for (int32_t t = 0; t < block_len; t += 4) {
         const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
         const __m128i head = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(lo), lo_lane), block_start),
-                                           _mm_srli_epi32(four_offsets(heads->off, lo - heads->first, ls), 4));
-        const __m128i tail =
-            _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(last), hi_lane), block_start),
-                          _mm_and_si128(four_offsets(tails->off, last - tails->first, hs), _mm_set1_epi32(15)));
+                                           four_offsets(heads->off, lo - heads->first, ls));
+        const __m128i tail = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(last), hi_lane), block_start),
+                                           four_offsets(tails->off, last - tails->first, hs));
         const __m256d vh = _mm256_mask_i32gather_pd(inf, x, head, all, 8);
         const __m256d vt = _mm256_mask_i32gather_pd(inf, x, tail, all, 8);
         // Lanes at or past the turn take the longer run of full blocks.
@@ -343,18 +383,12 @@ SPANLOW_AVX2 static inline bool same_width_avx2(const double* interval, int32_t 
 
 #endif
 
-/* Lowest value of x[a..b-1] (NaN ignored, +Inf when none) and the first
-   position holding it, or a when none does (all NaN). */
-static inline __attribute__((always_inline)) int32_t first_lowest(const double* x, int32_t a, int32_t b, bool vec)
+/* Index of the first lowest value of the whole block at x[a] (NaN ignored),
+   or 0 when there is none. */
+static inline int32_t block_low_plain(const double* x, int32_t a)
 {
-    (void)vec;
-    int32_t j;
-#ifdef SPANLOW_X86
-    if (vec) j = first_equal_avx2(x, a, b, low_value_avx2(x, a, b));
-    else
-#endif
-        j = first_equal_plain(x, a, b, low_value_plain(x, a, b));
-    return j < b ? j : a;
+    const int32_t j = first_equal_plain(x, a, a + block_len, low_value_plain(x, a, a + block_len)) - a;
+    return j < block_len ? j : 0;
 }
 
 /* Level 0 of the sparse table over the nb full blocks of x: level k at
@@ -363,7 +397,13 @@ static inline __attribute__((always_inline)) int32_t first_lowest(const double* 
    added by add_levels as the windows need them). */
 static inline __attribute__((always_inline)) void build_table(const double* x, int32_t nb, int32_t* tab, bool vec)
 {
-    for (int32_t b = 0; b < nb; b++) tab[b] = first_lowest(x, b * block_len, b * block_len + block_len, vec);
+    (void)vec;
+    int32_t b = 0;
+#ifdef SPANLOW_X86
+    if (vec)
+        for (; b < nb; b++) tab[b] = b * block_len + block_low_avx2(x, b * block_len);
+#endif
+    for (; b < nb; b++) tab[b] = b * block_len + block_low_plain(x, b * block_len);
 }
 
 /* Levels from .. to-1 of the table, each from the one below. */
@@ -488,8 +528,8 @@ static inline __attribute__((always_inline)) bool try_step(const double* x, cons
         same = same_width_plain(interval, i, wv);
     if (!same) return false;
     const int32_t lo = ls ? static_cast<int32_t>(s) : 0, hi = hs ? static_cast<int32_t>(e) : n;
-    hold_offsets(x, n, heads, lo, lo + (block_len - 1) * ls, vec);
-    hold_offsets(x, n, tails, hi - 1, hi - 1 + (block_len - 1) * hs, vec);
+    hold_offsets(x, n, heads, lo, lo + (block_len - 1) * ls, true, vec);
+    hold_offsets(x, n, tails, hi - 1, hi - 1 + (block_len - 1) * hs, false, vec);
 #ifdef SPANLOW_X86
     if (vec) block_step_avx2(x, out, tab, heads, tails, nb, lo, ls, hi, hs, i);
     else
