@@ -99,44 +99,60 @@ SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, 
     return hit ? b - 4 + __builtin_ctz(static_cast<unsigned>(hit)) : b;
 }
 
-/* The offsets (see fill_offsets) of the four whole blocks from x[a], the
-   suffixes' when suffix is set and the prefixes' otherwise, to
-   off[0 .. 4*block_len-1]: one block per lane, the rows turned into columns
-   four by four; each lane keeps its running minimum and the position where
-   it was set, going forward for the prefixes and backward for the suffixes.
-   The offsets are packed to bytes and turned back into rows in registers,
-   so they are written as whole rows. */
-SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off, bool suffix)
+/* 4x4 transpose of doubles: r[k] holds lane k of c[0..3], in order. */
+SPANLOW_AVX2 static inline void transpose4(const __m256d* c, __m256d* r)
+{
+    const __m256d t0 = _mm256_unpacklo_pd(c[0], c[1]), t1 = _mm256_unpackhi_pd(c[0], c[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(c[2], c[3]), t3 = _mm256_unpackhi_pd(c[2], c[3]);
+    r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+/* The offsets and lowest values (see fill_offsets) of the four whole blocks
+   from x[a], the suffixes' when suffix is set and the prefixes' otherwise,
+   to off[0 .. 4*block_len-1] and low[0 .. 4*block_len-1]: one block per
+   lane, the rows turned into columns four by four; each lane keeps its
+   running minimum and the position where it was set, going forward for the
+   prefixes and backward for the suffixes. Both are turned back into rows in
+   registers (the offsets packed to bytes) and written as whole rows. */
+SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off, double* low, bool suffix)
 {
     __m256d col[block_len];
     for (int32_t j = 0; j < block_len; j += 4) {
-        const __m256d r0 = _mm256_loadu_pd(x + a + j), r1 = _mm256_loadu_pd(x + a + block_len + j);
-        const __m256d r2 = _mm256_loadu_pd(x + a + 2 * block_len + j), r3 = _mm256_loadu_pd(x + a + 3 * block_len + j);
-        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-        col[j] = _mm256_permute2f128_pd(t0, t2, 0x20);
-        col[j + 1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-        col[j + 2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-        col[j + 3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+        __m256d r[4];
+        for (int32_t l = 0; l < 4; l++) r[l] = _mm256_loadu_pd(x + a + l * block_len + j);
+        transpose4(r, col + j);
     }
     __m256d lowest = _mm256_set1_pd(INFINITY);
-    __m128i at[block_len]; // offsets of the four lanes at each j
+    __m128i at[block_len];    // offsets of the four lanes at each j
+    __m256d lows[block_len];  // and their values
     if (suffix) {
         __m256d q = _mm256_set1_pd(block_len - 1);
         for (int32_t j = block_len - 1; j >= 0; j--) {
-            // minpd keeps its second operand when the first is NaN or not
-            // lower; going back, the earlier wins ties.
-            q = _mm256_blendv_pd(q, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], lowest, _CMP_LE_OQ));
-            lowest = _mm256_min_pd(col[j], lowest);
+            // Going back, the earlier wins ties; a NaN never compares.
+            const __m256d take = _mm256_cmp_pd(col[j], lowest, _CMP_LE_OQ);
+            q = _mm256_blendv_pd(q, _mm256_set1_pd(j), take);
+            lowest = _mm256_blendv_pd(lowest, col[j], take);
             at[j] = _mm256_cvttpd_epi32(q);
+            lows[j] = lowest;
         }
     } else {
         __m256d p = _mm256_setzero_pd();
         for (int32_t j = 0; j < block_len; j++) {
+            // minpd keeps its second operand when the first is NaN or not
+            // lower: the same choice as the compare.
             p = _mm256_blendv_pd(p, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], lowest, _CMP_LT_OQ));
             lowest = _mm256_min_pd(col[j], lowest);
             at[j] = _mm256_cvttpd_epi32(p);
+            lows[j] = lowest;
         }
+    }
+    for (int32_t j = 0; j < block_len; j += 4) {
+        __m256d r[4];
+        transpose4(lows + j, r);
+        for (int32_t l = 0; l < 4; l++) _mm256_storeu_pd(low + l * block_len + j, r[l]);
     }
     // Bytes (j, lane) for j in 4g .. 4g+3, regrouped to lane-major: one
     // 32-bit word per lane. Then a 4x4 transpose of the words.
@@ -214,7 +230,8 @@ static inline int32_t pick_of_three(const double* x, int32_t head, int32_t mid, 
    when a step of sixteen elements needs them: for element j, off[j - first]
    is the offset from the start of j's block to the first lowest value of
    the block's elements from j to the block's last (its suffix) or, for the
-   prefixes, of its elements up to j, NaN read as +Inf. Elements first ..
+   prefixes, of its elements up to j, NaN read as +Inf; low[j - first] is
+   that lowest value (+Inf when there is none). Elements first ..
    end-1 are held (first a block boundary; end at most n). A step uses the
    suffixes of one block and the prefixes of one or two; as steps move on by
    a block, the blocks held serve a few steps. */
@@ -222,10 +239,11 @@ static const int32_t held_blocks = 8;
 
 struct Offsets {
     int32_t first, end;
+    double low[held_blocks * block_len];
     uint8_t off[held_blocks * block_len];
 };
 
-/* Fills c with the suffix (or prefix) offsets of the held_blocks blocks from
+/* Fills c with the suffix (or prefix) offsets and values of the held_blocks blocks from
    element a (a block boundary below n), the last of them cut at n. */
 static inline __attribute__((always_inline)) void fill_offsets(const double* x, int32_t n, Offsets* c, int32_t a,
                                                                bool suffix, bool vec)
@@ -237,11 +255,12 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
     int32_t j = a;
 #ifdef SPANLOW_X86
     if (vec)
-        for (; end - j >= 4 * block_len; j += 4 * block_len) block_offsets_avx2(x, j, c->off + (j - a), suffix);
+        for (; end - j >= 4 * block_len; j += 4 * block_len) block_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a), suffix);
 #endif
     for (; j < end; j += block_len) {
         const int32_t len = end - j < block_len ? end - j : block_len;
         uint8_t* off = c->off + (j - a);
+        double* lows = c->low + (j - a);
         // The choices are written as selects: on noisy rows they are hard
         // to guess.
         double low = INFINITY;
@@ -252,6 +271,7 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
                 q = lower ? k : q;
                 low = lower ? x[j + k] : low;
                 off[k] = static_cast<uint8_t>(q);
+                lows[k] = low;
             }
         } else {
             int32_t p = 0;
@@ -260,6 +280,7 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
                 p = lower ? k : p;
                 low = lower ? x[j + k] : low;
                 off[k] = static_cast<uint8_t>(p);
+                lows[k] = low;
             }
         }
     }
@@ -331,9 +352,16 @@ SPANLOW_AVX2 static inline __m128i four_offsets(const uint8_t* off, int32_t p, i
     return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(b));
 }
 
+/* The lowest values at p .. p+3 when step is 1, or four copies of the one
+   at p. */
+SPANLOW_AVX2 static inline __m256d four_lows(const double* low, int32_t p, int32_t step)
+{
+    return step ? _mm256_loadu_pd(low + p) : _mm256_set1_pd(low[p]);
+}
+
 /* block_step_plain, four elements at a time: the in-block offsets of four
-   neighbours are four bytes in a row (or one byte four times), the values
-   at the positions they give are gathered, and positions are carried as
+   neighbours are four bytes in a row (or one byte four times), their values
+   four doubles in a row (NaN held as +Inf), and positions are carried as
    doubles (whole numbers below 2^31, exact) so that one compare mask
    selects both a value and its position. The minima are minpd's
    a < b ? a : b, as in pick_of_three. */
@@ -347,15 +375,14 @@ SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, co
     const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), block_start = _mm_set1_epi32(~(block_len - 1));
     const __m128i lo_lane = _mm_mullo_epi32(lane, _mm_set1_epi32(ls)), hi_lane = _mm_mullo_epi32(lane, _mm_set1_epi32(hs));
     const __m256d lane_pd = _mm256_setr_pd(0, 1, 2, 3), one = _mm256_set1_pd(1.0), inf = _mm256_set1_pd(INFINITY);
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // every lane gathered
     for (int32_t t = 0; t < block_len; t += 4) {
         const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
         const __m128i head = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(lo), lo_lane), block_start),
                                            four_offsets(heads->off, lo - heads->first, ls));
         const __m128i tail = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(last), hi_lane), block_start),
                                            four_offsets(tails->off, last - tails->first, hs));
-        const __m256d vh = _mm256_mask_i32gather_pd(inf, x, head, all, 8);
-        const __m256d vt = _mm256_mask_i32gather_pd(inf, x, tail, all, 8);
+        const __m256d vh = four_lows(heads->low, lo - heads->first, ls);
+        const __m256d vt = four_lows(tails->low, last - tails->first, hs);
         // Lanes at or past the turn take the longer run of full blocks.
         const __m256d later = _mm256_castsi256_pd(
             _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(_mm_add_epi32(_mm_set1_epi32(t), lane), _mm_set1_epi32(st.turn - 1))));
