@@ -117,58 +117,62 @@ SPANLOW_AVX2 static inline void transpose4(const __m256d* c, __m256d* r)
    running minimum and the position where it was set, going forward for the
    prefixes and backward for the suffixes. Both are turned back into rows in
    registers (the offsets packed to bytes) and written as whole rows. */
-SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off, double* low, bool suffix)
+SPANLOW_AVX2 static inline __attribute__((always_inline)) void block_offsets_avx2(const double* x, int32_t a,
+                                                                                  uint8_t* off, double* low,
+                                                                                  bool suffix)
 {
-    __m256d col[block_len];
-    for (int32_t j = 0; j < block_len; j += 4) {
-        __m256d r[4];
-        for (int32_t l = 0; l < 4; l++) r[l] = _mm256_loadu_pd(x + a + l * block_len + j);
-        transpose4(r, col + j);
-    }
-    __m256d lowest = _mm256_set1_pd(INFINITY);
-    __m128i at[block_len];    // offsets of the four lanes at each j
-    __m256d lows[block_len];  // and their values
-    if (suffix) {
-        __m256d q = _mm256_set1_pd(block_len - 1);
-        for (int32_t j = block_len - 1; j >= 0; j--) {
-            // Going back, the earlier wins ties; a NaN never compares.
-            const __m256d take = _mm256_cmp_pd(col[j], lowest, _CMP_LE_OQ);
-            q = _mm256_blendv_pd(q, _mm256_set1_pd(j), take);
-            lowest = _mm256_blendv_pd(lowest, col[j], take);
-            at[j] = _mm256_cvttpd_epi32(q);
-            lows[j] = lowest;
-        }
-    } else {
-        __m256d p = _mm256_setzero_pd();
-        for (int32_t j = 0; j < block_len; j++) {
-            // minpd keeps its second operand when the first is NaN or not
-            // lower: the same choice as the compare.
-            p = _mm256_blendv_pd(p, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], lowest, _CMP_LT_OQ));
-            lowest = _mm256_min_pd(col[j], lowest);
-            at[j] = _mm256_cvttpd_epi32(p);
-            lows[j] = lowest;
-        }
-    }
-    for (int32_t j = 0; j < block_len; j += 4) {
-        __m256d r[4];
-        transpose4(lows + j, r);
-        for (int32_t l = 0; l < 4; l++) _mm256_storeu_pd(low + l * block_len + j, r[l]);
-    }
-    // Bytes (j, lane) for j in 4g .. 4g+3, regrouped to lane-major: one
-    // 32-bit word per lane. Then a 4x4 transpose of the words.
+    // Bytes (j, lane) regrouped to lane-major: one 32-bit word per lane.
     const __m128i lane_major = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    __m128i g[4];
+    __m256d lowest = _mm256_set1_pd(INFINITY);
+    __m256d pos = _mm256_set1_pd(suffix ? block_len - 1 : 0);
+    __m128i g[4]; // offsets of j = 4k .. 4k+3, four bytes per lane
+    // Four columns at a time, in the order of the scan.
     for (int32_t k = 0; k < 4; k++) {
-        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(at[4 * k], at[4 * k + 1]),
-                                               _mm_packus_epi32(at[4 * k + 2], at[4 * k + 3]));
-        g[k] = _mm_shuffle_epi8(bytes, lane_major);
+        const int32_t j0 = suffix ? block_len - 4 - 4 * k : 4 * k;
+        __m256d col[4], lows[4];
+        __m128i at[4];
+        for (int32_t l = 0; l < 4; l++) lows[l] = _mm256_loadu_pd(x + a + l * block_len + j0);
+        transpose4(lows, col);
+        for (int32_t u = 0; u < 4; u++) {
+            const int32_t c = suffix ? 3 - u : u;
+            if (suffix) {
+                // Going back, the earlier wins ties; a NaN never compares.
+                const __m256d take = _mm256_cmp_pd(col[c], lowest, _CMP_LE_OQ);
+                pos = _mm256_blendv_pd(pos, _mm256_set1_pd(j0 + c), take);
+                lowest = _mm256_blendv_pd(lowest, col[c], take);
+            } else {
+                // minpd keeps its second operand when the first is NaN or
+                // not lower: the same choice as the compare.
+                pos = _mm256_blendv_pd(pos, _mm256_set1_pd(j0 + c), _mm256_cmp_pd(col[c], lowest, _CMP_LT_OQ));
+                lowest = _mm256_min_pd(col[c], lowest);
+            }
+            at[c] = _mm256_cvttpd_epi32(pos);
+            col[c] = lowest;
+        }
+        transpose4(col, lows);
+        for (int32_t l = 0; l < 4; l++) _mm256_storeu_pd(low + l * block_len + j0, lows[l]);
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(at[0], at[1]), _mm_packus_epi32(at[2], at[3]));
+        g[j0 / 4] = _mm_shuffle_epi8(bytes, lane_major);
     }
+    // A 4x4 transpose of the words gives each lane's sixteen bytes.
     const __m128i t0 = _mm_unpacklo_epi32(g[0], g[1]), t1 = _mm_unpacklo_epi32(g[2], g[3]);
     const __m128i t2 = _mm_unpackhi_epi32(g[0], g[1]), t3 = _mm_unpackhi_epi32(g[2], g[3]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(off), _mm_unpacklo_epi64(t0, t1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(off + block_len), _mm_unpackhi_epi64(t0, t1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 2 * block_len), _mm_unpacklo_epi64(t2, t3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 3 * block_len), _mm_unpackhi_epi64(t2, t3));
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) void suffix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
+                                                                        double* low)
+{
+    block_offsets_avx2(x, a, off, low, true);
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) void prefix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
+                                                                        double* low)
+{
+    block_offsets_avx2(x, a, off, low, false);
 }
 
 /* Index of the first lowest value of the whole block at x[a] (NaN ignored),
@@ -255,7 +259,10 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
     int32_t j = a;
 #ifdef SPANLOW_X86
     if (vec)
-        for (; end - j >= 4 * block_len; j += 4 * block_len) block_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a), suffix);
+        for (; end - j >= 4 * block_len; j += 4 * block_len) {
+            if (suffix) suffix_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a));
+            else prefix_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a));
+        }
 #endif
     for (; j < end; j += block_len) {
         const int32_t len = end - j < block_len ? end - j : block_len;
