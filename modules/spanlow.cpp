@@ -29,11 +29,11 @@
    holding lo, the full blocks after it up to the last block boundary at or
    before hi (a sparse table gives the first position of their lowest value:
    each entry for 2^k blocks), and the start of the block holding hi - 1 up
-   to hi. Each element's offsets within its block to the first lowest value
-   of the block before and from it are kept, four bits each, so each piece
-   gives its first lowest position in a few loads, and the cost does not
-   grow with the width. Of two pieces the earlier wins a tie, as in the
-   scan. */
+   to hi. The end pieces are scanned, or, where sixteen neighbours share a
+   width, read from the offsets of the first lowest value of a block's
+   elements before and from each element, worked out once for the few
+   blocks they fall into; either way the cost does not grow with the width.
+   Of two pieces the earlier wins a tie, as in the scan. */
 static const int32_t block_len = 16;
 
 /* Lowest value of x[a..b-1], NaN ignored; +Inf when there is none. */
@@ -99,42 +99,100 @@ SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, 
     return hit ? b - 4 + __builtin_ctz(static_cast<unsigned>(hit)) : b;
 }
 
-/* The offsets below (see build_table) for the four whole blocks from a,
-   one block per lane: the rows are turned into columns four by four, and
-   each lane keeps its running minimum and the position where it was set,
-   forward for the prefixes and backward for the suffixes. */
-SPANLOW_AVX2 static void block_offsets_avx2(const double* x, int32_t a, uint8_t* off)
+/* 4x4 transpose of doubles: r[k] holds lane k of c[0..3], in order. */
+SPANLOW_AVX2 static inline void transpose4(const __m256d* c, __m256d* r)
 {
-    __m256d col[block_len];
-    for (int32_t j = 0; j < block_len; j += 4) {
-        const __m256d r0 = _mm256_loadu_pd(x + a + j), r1 = _mm256_loadu_pd(x + a + block_len + j);
-        const __m256d r2 = _mm256_loadu_pd(x + a + 2 * block_len + j), r3 = _mm256_loadu_pd(x + a + 3 * block_len + j);
-        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-        col[j] = _mm256_permute2f128_pd(t0, t2, 0x20);
-        col[j + 1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-        col[j + 2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-        col[j + 3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    const __m256d t0 = _mm256_unpacklo_pd(c[0], c[1]), t1 = _mm256_unpackhi_pd(c[0], c[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(c[2], c[3]), t3 = _mm256_unpackhi_pd(c[2], c[3]);
+    r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+/* The offsets and lowest values (see fill_offsets) of the four whole blocks
+   from x[a], the suffixes' when suffix is set and the prefixes' otherwise,
+   to off[0 .. 4*block_len-1] and low[0 .. 4*block_len-1]: one block per
+   lane, the rows turned into columns four by four; each lane keeps its
+   running minimum and the position where it was set, going forward for the
+   prefixes and backward for the suffixes. Both are turned back into rows in
+   registers (the offsets packed to bytes) and written as whole rows. */
+SPANLOW_AVX2 static inline __attribute__((always_inline)) void block_offsets_avx2(const double* x, int32_t a,
+                                                                                  uint8_t* off, double* low,
+                                                                                  bool suffix)
+{
+    // Bytes (j, lane) regrouped to lane-major: one 32-bit word per lane.
+    const __m128i lane_major = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m256d lowest = _mm256_set1_pd(INFINITY);
+    __m256d pos = _mm256_set1_pd(suffix ? block_len - 1 : 0);
+    __m128i g[4]; // offsets of j = 4k .. 4k+3, four bytes per lane
+    // Four columns at a time, in the order of the scan.
+    for (int32_t k = 0; k < 4; k++) {
+        const int32_t j0 = suffix ? block_len - 4 - 4 * k : 4 * k;
+        __m256d col[4], lows[4];
+        __m128i at[4];
+        for (int32_t l = 0; l < 4; l++) lows[l] = _mm256_loadu_pd(x + a + l * block_len + j0);
+        transpose4(lows, col);
+        for (int32_t u = 0; u < 4; u++) {
+            const int32_t c = suffix ? 3 - u : u;
+            if (suffix) {
+                // Going back, the earlier wins ties; a NaN never compares.
+                const __m256d take = _mm256_cmp_pd(col[c], lowest, _CMP_LE_OQ);
+                pos = _mm256_blendv_pd(pos, _mm256_set1_pd(j0 + c), take);
+                lowest = _mm256_blendv_pd(lowest, col[c], take);
+            } else {
+                // minpd keeps its second operand when the first is NaN or
+                // not lower: the same choice as the compare.
+                pos = _mm256_blendv_pd(pos, _mm256_set1_pd(j0 + c), _mm256_cmp_pd(col[c], lowest, _CMP_LT_OQ));
+                lowest = _mm256_min_pd(col[c], lowest);
+            }
+            at[c] = _mm256_cvttpd_epi32(pos);
+            col[c] = lowest;
+        }
+        transpose4(col, lows);
+        for (int32_t l = 0; l < 4; l++) _mm256_storeu_pd(low + l * block_len + j0, lows[l]);
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(at[0], at[1]), _mm_packus_epi32(at[2], at[3]));
+        g[j0 / 4] = _mm_shuffle_epi8(bytes, lane_major);
     }
-    __m256d pv = _mm256_set1_pd(INFINITY), qv = pv;
-    __m256d p = _mm256_setzero_pd(), q = _mm256_set1_pd(block_len - 1);
-    alignas(16) int32_t both[block_len][4];
-    __m128i pre[block_len];
-    for (int32_t j = 0; j < block_len; j++) {
-        // minpd keeps its second operand when the first is NaN or not lower.
-        p = _mm256_blendv_pd(p, _mm256_set1_pd(j), _mm256_cmp_pd(col[j], pv, _CMP_LT_OQ));
-        pv = _mm256_min_pd(col[j], pv);
-        pre[j] = _mm256_cvttpd_epi32(p);
-        const int32_t b = block_len - 1 - j; // going back, the earlier wins ties
-        q = _mm256_blendv_pd(q, _mm256_set1_pd(b), _mm256_cmp_pd(col[b], qv, _CMP_LE_OQ));
-        qv = _mm256_min_pd(col[b], qv);
-        _mm_store_si128(reinterpret_cast<__m128i*>(both[b]), _mm_slli_epi32(_mm256_cvttpd_epi32(q), 4));
-    }
-    for (int32_t j = 0; j < block_len; j++)
-        _mm_store_si128(reinterpret_cast<__m128i*>(both[j]),
-                        _mm_or_si128(pre[j], _mm_load_si128(reinterpret_cast<const __m128i*>(both[j]))));
-    for (int32_t l = 0; l < 4; l++)
-        for (int32_t j = 0; j < block_len; j++) off[a + l * block_len + j] = static_cast<uint8_t>(both[j][l]);
+    // A 4x4 transpose of the words gives each lane's sixteen bytes.
+    const __m128i t0 = _mm_unpacklo_epi32(g[0], g[1]), t1 = _mm_unpacklo_epi32(g[2], g[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(g[0], g[1]), t3 = _mm_unpackhi_epi32(g[2], g[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off + block_len), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 2 * block_len), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 3 * block_len), _mm_unpackhi_epi64(t2, t3));
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) void suffix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
+                                                                        double* low)
+{
+    block_offsets_avx2(x, a, off, low, true);
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) void prefix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
+                                                                        double* low)
+{
+    block_offsets_avx2(x, a, off, low, false);
+}
+
+/* Index of the first lowest value of the whole block at x[a] (NaN ignored),
+   or 0 when there is none: the minimum in each lane, then across lanes,
+   then the first element equal to it. */
+SPANLOW_AVX2 static inline int32_t block_low_avx2(const double* x, int32_t a)
+{
+    const __m256d r0 = _mm256_loadu_pd(x + a), r1 = _mm256_loadu_pd(x + a + 4);
+    const __m256d r2 = _mm256_loadu_pd(x + a + 8), r3 = _mm256_loadu_pd(x + a + 12);
+    // minpd returns its second operand when the first is NaN: NaN never
+    // enters the running minimum.
+    __m256d m = _mm256_min_pd(r0, _mm256_min_pd(r1, _mm256_set1_pd(INFINITY)));
+    m = _mm256_min_pd(_mm256_min_pd(r2, _mm256_min_pd(r3, _mm256_set1_pd(INFINITY))), m);
+    m = _mm256_min_pd(m, _mm256_permute2f128_pd(m, m, 1));
+    m = _mm256_min_pd(m, _mm256_permute_pd(m, 5));
+    const unsigned hit = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r0, m, _CMP_EQ_OQ))) |
+                         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r1, m, _CMP_EQ_OQ))) << 4 |
+                         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r2, m, _CMP_EQ_OQ))) << 8 |
+                         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(r3, m, _CMP_EQ_OQ))) << 12;
+    return hit ? __builtin_ctz(hit) : 0;
 }
 
 #endif
@@ -172,6 +230,77 @@ static inline int32_t pick_of_three(const double* x, int32_t head, int32_t mid, 
     return v < x[i] ? at : i;
 }
 
+/* In-block offsets of the elements of a few neighbouring blocks, worked out
+   when a step of sixteen elements needs them: for element j, off[j - first]
+   is the offset from the start of j's block to the first lowest value of
+   the block's elements from j to the block's last (its suffix) or, for the
+   prefixes, of its elements up to j, NaN read as +Inf; low[j - first] is
+   that lowest value (+Inf when there is none). Elements first ..
+   end-1 are held (first a block boundary; end at most n). A step uses the
+   suffixes of one block and the prefixes of one or two; as steps move on by
+   a block, the blocks held serve a few steps. */
+static const int32_t held_blocks = 8;
+
+struct Offsets {
+    int32_t first, end;
+    double low[held_blocks * block_len];
+    uint8_t off[held_blocks * block_len];
+};
+
+/* Fills c with the suffix (or prefix) offsets and values of the held_blocks blocks from
+   element a (a block boundary below n), the last of them cut at n. */
+static inline __attribute__((always_inline)) void fill_offsets(const double* x, int32_t n, Offsets* c, int32_t a,
+                                                               bool suffix, bool vec)
+{
+    (void)vec;
+    const int32_t end = n - a < held_blocks * block_len ? n : a + held_blocks * block_len;
+    c->first = a;
+    c->end = end;
+    int32_t j = a;
+#ifdef SPANLOW_X86
+    if (vec)
+        for (; end - j >= 4 * block_len; j += 4 * block_len) {
+            if (suffix) suffix_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a));
+            else prefix_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a));
+        }
+#endif
+    for (; j < end; j += block_len) {
+        const int32_t len = end - j < block_len ? end - j : block_len;
+        uint8_t* off = c->off + (j - a);
+        double* lows = c->low + (j - a);
+        // The choices are written as selects: on noisy rows they are hard
+        // to guess.
+        double low = INFINITY;
+        if (suffix) {
+            int32_t q = len - 1;
+            for (int32_t k = len - 1; k >= 0; k--) {
+                const bool lower = x[j + k] <= low; // going back, the earlier wins ties
+                q = lower ? k : q;
+                low = lower ? x[j + k] : low;
+                off[k] = static_cast<uint8_t>(q);
+                lows[k] = low;
+            }
+        } else {
+            int32_t p = 0;
+            for (int32_t k = 0; k < len; k++) {
+                const bool lower = x[j + k] < low;
+                p = lower ? k : p;
+                low = lower ? x[j + k] : low;
+                off[k] = static_cast<uint8_t>(p);
+                lows[k] = low;
+            }
+        }
+    }
+}
+
+/* Makes c hold the suffix (or prefix) offsets of elements p .. q
+   (q - p < block_len, q < n). */
+static inline __attribute__((always_inline)) void hold_offsets(const double* x, int32_t n, Offsets* c, int32_t p,
+                                                               int32_t q, bool suffix, bool vec)
+{
+    if (p < c->first || q >= c->end) fill_offsets(x, n, c, p & ~(block_len - 1), suffix, vec);
+}
+
 /* Sixteen neighbouring elements i0 .. i0+15 whose windows are
    [lo0 + t*ls, hi0 + t*hs) for t = 0..15: ls and hs are 1 where the end
    slides with the element and 0 where it is held at an end of x, a sliding
@@ -180,7 +309,8 @@ static inline int32_t pick_of_three(const double* x, int32_t head, int32_t mid, 
    run from the next one up to (hi0 + t*hs) / block_len, which steps up at
    most once across the sixteen (at t = turn; 16 when it does not), and
    each takes the suffix of its start's block and the prefix of the block
-   holding its last element. */
+   holding its last element: offsets read from heads and tails, which hold
+   the elements lo0 .. lo0 + 15*ls and hi0 - 1 .. hi0 - 1 + 15*hs. */
 struct Step {
     int32_t turn, mid0, mid1;
 };
@@ -195,14 +325,15 @@ static inline Step step_blocks(const double* x, const int32_t* tab, int32_t nb, 
     return st;
 }
 
-static inline void block_step_plain(const double* x, double* out, const int32_t* tab, const uint8_t* off, int32_t nb,
-                                    int32_t lo0, int32_t ls, int32_t hi0, int32_t hs, int32_t i0)
+static inline void block_step_plain(const double* x, double* out, const int32_t* tab, const Offsets* heads,
+                                    const Offsets* tails, int32_t nb, int32_t lo0, int32_t ls, int32_t hi0, int32_t hs,
+                                    int32_t i0)
 {
     const Step st = step_blocks(x, tab, nb, lo0, hi0, hs);
     for (int32_t t = 0; t < block_len; t++) {
         const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
-        const int32_t head = (lo & ~(block_len - 1)) + (off[lo] >> 4);
-        const int32_t tail = (last & ~(block_len - 1)) + (off[last] & 15);
+        const int32_t head = (lo & ~(block_len - 1)) + heads->off[lo - heads->first];
+        const int32_t tail = (last & ~(block_len - 1)) + tails->off[last - tails->first];
         const int32_t best = pick_of_three(x, head, t < st.turn ? st.mid0 : st.mid1, tail, i0 + t);
         out[i0 + t] = static_cast<double>(best) + 1.0;
     }
@@ -228,15 +359,22 @@ SPANLOW_AVX2 static inline __m128i four_offsets(const uint8_t* off, int32_t p, i
     return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(b));
 }
 
+/* The lowest values at p .. p+3 when step is 1, or four copies of the one
+   at p. */
+SPANLOW_AVX2 static inline __m256d four_lows(const double* low, int32_t p, int32_t step)
+{
+    return step ? _mm256_loadu_pd(low + p) : _mm256_set1_pd(low[p]);
+}
+
 /* block_step_plain, four elements at a time: the in-block offsets of four
-   neighbours are four bytes in a row (or one byte four times), the values
-   at the positions they give are gathered, and positions are carried as
+   neighbours are four bytes in a row (or one byte four times), their values
+   four doubles in a row (NaN held as +Inf), and positions are carried as
    doubles (whole numbers below 2^31, exact) so that one compare mask
    selects both a value and its position. The minima are minpd's
    a < b ? a : b, as in pick_of_three. */
-SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, const int32_t* tab, const uint8_t* off,
-                                                int32_t nb, int32_t lo0, int32_t ls, int32_t hi0, int32_t hs,
-                                                int32_t i0)
+SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, const int32_t* tab,
+                                                const Offsets* heads, const Offsets* tails, int32_t nb, int32_t lo0,
+                                                int32_t ls, int32_t hi0, int32_t hs, int32_t i0)
 {
     const Step st = step_blocks(x, tab, nb, lo0, hi0, hs);
     const __m256d vm0 = _mm256_set1_pd(x[st.mid0]), vm1 = _mm256_set1_pd(x[st.mid1]);
@@ -244,15 +382,14 @@ SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, co
     const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), block_start = _mm_set1_epi32(~(block_len - 1));
     const __m128i lo_lane = _mm_mullo_epi32(lane, _mm_set1_epi32(ls)), hi_lane = _mm_mullo_epi32(lane, _mm_set1_epi32(hs));
     const __m256d lane_pd = _mm256_setr_pd(0, 1, 2, 3), one = _mm256_set1_pd(1.0), inf = _mm256_set1_pd(INFINITY);
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); // every lane gathered
     for (int32_t t = 0; t < block_len; t += 4) {
         const int32_t lo = lo0 + t * ls, last = hi0 + t * hs - 1;
         const __m128i head = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(lo), lo_lane), block_start),
-                                           _mm_srli_epi32(four_offsets(off, lo, ls), 4));
+                                           four_offsets(heads->off, lo - heads->first, ls));
         const __m128i tail = _mm_add_epi32(_mm_and_si128(_mm_add_epi32(_mm_set1_epi32(last), hi_lane), block_start),
-                                           _mm_and_si128(four_offsets(off, last, hs), _mm_set1_epi32(15)));
-        const __m256d vh = _mm256_mask_i32gather_pd(inf, x, head, all, 8);
-        const __m256d vt = _mm256_mask_i32gather_pd(inf, x, tail, all, 8);
+                                           four_offsets(tails->off, last - tails->first, hs));
+        const __m256d vh = four_lows(heads->low, lo - heads->first, ls);
+        const __m256d vt = four_lows(tails->low, last - tails->first, hs);
         // Lanes at or past the turn take the longer run of full blocks.
         const __m256d later = _mm256_castsi256_pd(
             _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(_mm_add_epi32(_mm_set1_epi32(t), lane), _mm_set1_epi32(st.turn - 1))));
@@ -280,45 +417,27 @@ SPANLOW_AVX2 static inline bool same_width_avx2(const double* interval, int32_t 
 
 #endif
 
-/* Fills the in-block offsets: for each position j, low nibble of off[j] =
-   offset from the start of j's block to the first lowest value of the
-   block's elements up to j (the block's prefix), high nibble = offset to the
-   first lowest value of the block's elements from j to the block's last
-   (its suffix), NaN read as +Inf. Then builds the sparse table over the nb
-   full blocks of x: level k at tab + k*nb, entry b for blocks
-   b .. b + 2^k - 1 (b + 2^k <= nb), level 0 read off the prefixes (the
-   levels above are added by add_levels as the windows need them). The
-   choices are written as selects: on noisy rows they are hard to guess. */
-static inline __attribute__((always_inline)) void build_table(const double* x, int32_t n, int32_t nb, int32_t* tab,
-                                                              uint8_t* off, bool vec)
+/* Index of the first lowest value of the whole block at x[a] (NaN ignored),
+   or 0 when there is none. */
+static inline int32_t block_low_plain(const double* x, int32_t a)
+{
+    const int32_t j = first_equal_plain(x, a, a + block_len, low_value_plain(x, a, a + block_len)) - a;
+    return j < block_len ? j : 0;
+}
+
+/* Level 0 of the sparse table over the nb full blocks of x: level k at
+   tab + k*nb, entry b the first position of the lowest value of blocks
+   b .. b + 2^k - 1 (b + 2^k <= nb), NaN read as +Inf (the levels above are
+   added by add_levels as the windows need them). */
+static inline __attribute__((always_inline)) void build_table(const double* x, int32_t nb, int32_t* tab, bool vec)
 {
     (void)vec;
-    int32_t a = 0;
+    int32_t b = 0;
 #ifdef SPANLOW_X86
     if (vec)
-        for (; n - a >= 4 * block_len; a += 4 * block_len) block_offsets_avx2(x, a, off);
+        for (; b < nb; b++) tab[b] = b * block_len + block_low_avx2(x, b * block_len);
 #endif
-    for (; a < n; a += block_len) {
-        const int32_t len = n - a < block_len ? n - a : block_len;
-        // The prefix runs forward and the suffix backward in one loop: two
-        // chains of selects that do not wait on each other.
-        uint8_t pre[block_len], suf[block_len];
-        int32_t p = 0, q = len - 1;
-        double pv = INFINITY, qv = INFINITY;
-        for (int32_t j = 0; j < len; j++) {
-            const double xp = x[a + j], xq = x[a + len - 1 - j];
-            const bool lower = xp < pv;
-            p = lower ? j : p;
-            pv = lower ? xp : pv;
-            pre[j] = static_cast<uint8_t>(p);
-            const bool back_lower = xq <= qv; // going back, the earlier wins ties
-            q = back_lower ? len - 1 - j : q;
-            qv = back_lower ? xq : qv;
-            suf[len - 1 - j] = static_cast<uint8_t>(q);
-        }
-        for (int32_t j = 0; j < len; j++) off[a + j] = static_cast<uint8_t>(pre[j] | (suf[j] << 4));
-    }
-    for (int32_t b = 0; b < nb; b++) tab[b] = b * block_len + (off[b * block_len + block_len - 1] & 15);
+    for (; b < nb; b++) tab[b] = b * block_len + block_low_plain(x, b * block_len);
 }
 
 /* Levels from .. to-1 of the table, each from the one below. */
@@ -356,19 +475,54 @@ static inline __attribute__((always_inline)) int32_t medium_window(const double*
     return first_equal_plain(x, lo, hi, v);
 }
 
-/* The table and offsets for n elements in nb blocks, in one scratch block
-   from the host, with level 0 filled in. Returns the table; the offsets
-   follow it, at *off. Levels that are never filled in are never touched:
-   for a large block the host's zeroed pages stay unmapped. */
-static inline __attribute__((always_inline)) int32_t* make_table(const double* x, int32_t n, int32_t nb,
-                                                                  uint8_t** off, bool vec)
+/* Element i of a window [lo, hi) of 2*block_len elements or more, in three
+   pieces in window order: the rest of the block holding lo, [lo, a); the
+   full blocks [a, b), whose first lowest position is mid; and the start
+   of the block holding hi, [b, hi), empty when hi ends a block. */
+static inline __attribute__((always_inline)) int32_t long_window(const double* x, int32_t lo, int32_t hi, int32_t i,
+                                                                 int32_t mid, bool vec)
+{
+    (void)vec;
+    const int32_t a = (lo | (block_len - 1)) + 1, b = hi & ~(block_len - 1);
+    double vh, vt;
+#ifdef SPANLOW_X86
+    if (vec) {
+        vh = low_value_avx2(x, lo, a);
+        vt = low_value_avx2(x, b, hi);
+    } else
+#endif
+    {
+        vh = low_value_plain(x, lo, a);
+        vt = low_value_plain(x, b, hi);
+    }
+    const double vm = x[mid];
+    double v = vm < vt ? vm : vt;
+    v = vh < v ? vh : v;
+    if (!(v < x[i])) return i;
+    int32_t j;
+#ifdef SPANLOW_X86
+    if (vec) j = first_equal_avx2(x, lo, a, v);
+    else
+#endif
+        j = first_equal_plain(x, lo, a, v);
+    if (j < a) return j;
+    if (vm == v) return mid;
+#ifdef SPANLOW_X86
+    if (vec) return first_equal_avx2(x, b, hi, v);
+#endif
+    return first_equal_plain(x, b, hi, v);
+}
+
+/* The table for nb blocks, in one scratch block from the host, with level 0
+   filled in. Levels that are never filled in are never touched: for a large
+   block the host's zeroed pages stay unmapped. */
+static inline __attribute__((always_inline)) int32_t* make_table(const double* x, int32_t nb, bool vec)
 {
     int32_t levels = 1;
     while ((int64_t(2) << (levels - 1)) <= nb) levels++;
-    const size_t tab_bytes = static_cast<size_t>(nb) * static_cast<size_t>(levels) * sizeof(int32_t);
-    int32_t* tab = static_cast<int32_t*>(mxCalloc(tab_bytes + static_cast<size_t>(n), 1));
-    *off = reinterpret_cast<uint8_t*>(tab) + tab_bytes;
-    build_table(x, n, nb, tab, *off, vec);
+    int32_t* tab = static_cast<int32_t*>(
+        mxCalloc(static_cast<size_t>(nb) * static_cast<size_t>(levels), sizeof(int32_t)));
+    build_table(x, nb, tab, vec);
     return tab;
 }
 
@@ -391,8 +545,8 @@ static inline __attribute__((always_inline)) int32_t grow_table(const double* x,
    whether it wrote them. */
 static inline __attribute__((always_inline)) bool try_step(const double* x, const double* interval, double* out,
                                                            int32_t n, int32_t i, int64_t s, int64_t e, double wv,
-                                                           const int32_t* tab, const uint8_t* off, int32_t nb,
-                                                           bool vec)
+                                                           const int32_t* tab, Offsets* heads, Offsets* tails,
+                                                           int32_t nb, bool vec)
 {
     (void)vec;
     const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
@@ -408,11 +562,13 @@ static inline __attribute__((always_inline)) bool try_step(const double* x, cons
         same = same_width_plain(interval, i, wv);
     if (!same) return false;
     const int32_t lo = ls ? static_cast<int32_t>(s) : 0, hi = hs ? static_cast<int32_t>(e) : n;
+    hold_offsets(x, n, heads, lo, lo + (block_len - 1) * ls, true, vec);
+    hold_offsets(x, n, tails, hi - 1, hi - 1 + (block_len - 1) * hs, false, vec);
 #ifdef SPANLOW_X86
-    if (vec) block_step_avx2(x, out, tab, off, nb, lo, ls, hi, hs, i);
+    if (vec) block_step_avx2(x, out, tab, heads, tails, nb, lo, ls, hi, hs, i);
     else
 #endif
-        block_step_plain(x, out, tab, off, nb, lo, ls, hi, hs, i);
+        block_step_plain(x, out, tab, heads, tails, nb, lo, ls, hi, hs, i);
     return true;
 }
 
@@ -423,9 +579,15 @@ static __attribute__((noinline)) int32_t medium_window_plain(const double* x, in
     return medium_window(x, lo, hi, i, false);
 }
 
-static __attribute__((noinline)) int32_t* make_table_plain(const double* x, int32_t n, int32_t nb, uint8_t** off)
+static __attribute__((noinline)) int32_t long_window_plain(const double* x, int32_t lo, int32_t hi, int32_t i,
+                                                           int32_t mid)
 {
-    return make_table(x, n, nb, off, false);
+    return long_window(x, lo, hi, i, mid, false);
+}
+
+static __attribute__((noinline)) int32_t* make_table_plain(const double* x, int32_t nb)
+{
+    return make_table(x, nb, false);
 }
 
 static __attribute__((noinline)) int32_t grow_table_plain(const double* x, int32_t nb, int32_t* tab, int32_t built,
@@ -436,9 +598,9 @@ static __attribute__((noinline)) int32_t grow_table_plain(const double* x, int32
 
 static __attribute__((noinline)) int32_t try_step_plain(const double* x, const double* interval, double* out,
                                                         int32_t n, int32_t i, int64_t s, int64_t e, double wv,
-                                                        const int32_t* tab, const uint8_t* off, int32_t nb)
+                                                        const int32_t* tab, Offsets* heads, Offsets* tails, int32_t nb)
 {
-    return try_step(x, interval, out, n, i, s, e, wv, tab, off, nb, false);
+    return try_step(x, interval, out, n, i, s, e, wv, tab, heads, tails, nb, false);
 }
 
 #ifdef SPANLOW_X86
@@ -448,10 +610,15 @@ SPANLOW_AVX2 static __attribute__((noinline)) int32_t medium_window_avx2(const d
     return medium_window(x, lo, hi, i, true);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) int32_t* make_table_avx2(const double* x, int32_t n, int32_t nb,
-                                                                       uint8_t** off)
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t long_window_avx2(const double* x, int32_t lo, int32_t hi,
+                                                                       int32_t i, int32_t mid)
 {
-    return make_table(x, n, nb, off, true);
+    return long_window(x, lo, hi, i, mid, true);
+}
+
+SPANLOW_AVX2 static __attribute__((noinline)) int32_t* make_table_avx2(const double* x, int32_t nb)
+{
+    return make_table(x, nb, true);
 }
 
 SPANLOW_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const double* x, int32_t nb, int32_t* tab,
@@ -463,9 +630,9 @@ SPANLOW_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const doub
 SPANLOW_AVX2 static __attribute__((noinline)) int32_t try_step_avx2(const double* x, const double* interval,
                                                                     double* out, int32_t n, int32_t i, int64_t s,
                                                                     int64_t e, double wv, const int32_t* tab,
-                                                                    const uint8_t* off, int32_t nb)
+                                                                    Offsets* heads, Offsets* tails, int32_t nb)
 {
-    return try_step(x, interval, out, n, i, s, e, wv, tab, off, nb, true);
+    return try_step(x, interval, out, n, i, s, e, wv, tab, heads, tails, nb, true);
 }
 #endif
 
@@ -474,11 +641,13 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                                                                 double* out, int32_t n, bool vec)
 {
     (void)vec;
-    int32_t* tab = 0;   // made the first time a window is long enough to use it
-    uint8_t* off = 0;   // in-block prefix and suffix offsets, after the table
+    int32_t* tab = 0; // made the first time a window is long enough to use it
     const int32_t nb = n / block_len;
     int32_t built = 0; // levels of the table filled in
     int32_t last_bl = -1, last_br = -1, mid = 0; // the last table query
+    Offsets heads, tails; // for the steps of sixteen elements, filled as needed
+    heads.first = tails.first = 0;
+    heads.end = tails.end = 0;
     double last_width = NAN; // equal to no width, so the first is converted
     int32_t w = 0;
     for (int32_t i = 0; i < n; i++) {
@@ -514,10 +683,10 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
         } else {
             if (!tab) {
 #ifdef SPANLOW_X86
-                if (vec) tab = make_table_avx2(x, n, nb, &off);
+                if (vec) tab = make_table_avx2(x, nb);
                 else
 #endif
-                    tab = make_table_plain(x, n, nb, &off);
+                    tab = make_table_plain(x, nb);
                 built = 1;
             }
             // A window of hi - lo elements spans at most (hi - lo) / block_len
@@ -538,20 +707,17 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             if (!fresh) {
                 int32_t done;
 #ifdef SPANLOW_X86
-                if (vec) done = try_step_avx2(x, interval, out, n, i, s, e, last_width, tab, off, nb);
+                if (vec) done = try_step_avx2(x, interval, out, n, i, s, e, last_width, tab, &heads, &tails, nb);
                 else
 #endif
-                    done = try_step_plain(x, interval, out, n, i, s, e, last_width, tab, off, nb);
+                    done = try_step_plain(x, interval, out, n, i, s, e, last_width, tab, &heads, &tails, nb);
                 if (done) {
                     i += block_len - 1; // the loop's own step moves past the last
                     continue;
                 }
             }
-            // Three pieces in window order: the suffix of the block holding
-            // lo, the full blocks [bl, br) (br >= bl + 1, as the window holds
-            // 2*block_len elements or more), and the prefix of the block
-            // holding hi - 1, which is block br - 1 when hi ends a block (an
-            // overlap that keeps the first position on ties).
+            // The full blocks [bl, br) (br >= bl + 1, as the window holds
+            // 2*block_len elements or more) and the two pieces beside them.
             const int32_t bl = static_cast<int32_t>(static_cast<uint32_t>(lo) / block_len) + 1;
             const int32_t br = static_cast<int32_t>(static_cast<uint32_t>(hi) / block_len);
             if (bl != last_bl || br != last_br) {
@@ -560,10 +726,11 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                 last_bl = bl;
                 last_br = br;
             }
-            const int32_t head = (bl - 1) * block_len + (off[lo] >> 4);
-            const int32_t tail =
-                static_cast<int32_t>(static_cast<uint32_t>(hi - 1) / block_len) * block_len + (off[hi - 1] & 15);
-            best = pick_of_three(x, head, mid, tail, i);
+#ifdef SPANLOW_X86
+            if (vec) best = long_window_avx2(x, lo, hi, i, mid);
+            else
+#endif
+                best = long_window_plain(x, lo, hi, i, mid);
         }
         out[i] = static_cast<double>(best) + 1.0;
     }
@@ -587,7 +754,7 @@ SPANLOW_AVX2 static void spanlow_avx2(const double* x, const double* interval, d
    first strictly lower value than x[i] met in a scan of the window that keeps
    the lowest value so far, or i + 1 when there is none. Windows of 32
    elements or more take one scratch block from the host (released by it):
-   (n / 16) * (1 + floor(log2(n / 16))) 32-bit entries and n bytes. */
+   (n / 16) * (1 + floor(log2(n / 16))) 32-bit entries. */
 static void spanlow(const double* x, const double* interval, double* out, int32_t n)
 {
 #ifdef SPANLOW_X86

@@ -134,6 +134,27 @@ TEST(SpanlowDifferential, SixteenElementsOfOneWidth)
     }
 }
 
+// Long windows whose width changes at every element are answered one by one,
+// from scans of the two end pieces beside the full blocks: widths that rise
+// or fall by one per element put each window end at every offset within a
+// block, ends on a block boundary (an empty last piece) included.
+TEST(SpanlowDifferential, LongWindowsOfChangingWidths)
+{
+    std::mt19937 g(33);
+    for (size_t n : {100, 515}) {
+        std::vector<std::vector<double>> sets;
+        for (int step : {1, -1, 3}) {
+            std::vector<double> w(n);
+            for (size_t i = 0; i < n; i++) w[i] = 32 + double((int(i) * step % 70 + 70) % 70);
+            sets.push_back(w);
+        }
+        for (const Values& v : value_kinds) {
+            const std::vector<double> x = v.make(g, n);
+            for (const std::vector<double>& w : sets) compare(v.what, x, w);
+        }
+    }
+}
+
 // A row of audio length with the benchmark's widths, where the block table
 // has many levels.
 TEST(SpanlowDifferential, LongRow)
