@@ -107,18 +107,7 @@ const bool registered = [] {
                                       read_examined(a->pr(), size_t(bench::frame_count) * size_t(s), ends));
                               });
                           }});
-        bench::add_kernel({"dippick", size + ", B (20, 882), T 0.1", bytes * s, "GB/s", limit,
-                           [s] {
-                               bench::Inputs in;
-                               in.add(bench::frames_matrix(s)).add(harness::row({20, 882})).add(harness::scalar(0.1));
-                               return in;
-                           },
-                           [](bench::Inputs& in) {
-                               static std::vector<double> out;
-                               out.resize(in.n(0));
-                               reference::dippick(in.pr(0), in.pr(1), out.data(), in.pr(2)[0], int32_t(in.m(0)),
-                                                  int32_t(in.n(0)));
-                           }});
+        bench::add_picker("dippick", s, bytes * s, limit, reference::dippick);
     }
     return true;
 }();

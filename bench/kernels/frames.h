@@ -48,6 +48,24 @@ inline harness::Array frames_matrix(int32_t scale)
     return a;
 }
 
+// A period picker on the 882-by-(1378*scale) frames, bounds (20, 882), T 0.1,
+// against its reference loop `ref`.
+inline void add_picker(const char* name, int32_t scale, double work, const std::string& limit,
+                       void (*ref)(const double*, const double*, double*, double, int32_t, int32_t))
+{
+    add_kernel({name, "882x" + std::to_string(1378 * scale) + ", B (20, 882), T 0.1", work, "GB/s", limit,
+                [scale] {
+                    Inputs in;
+                    in.add(frames_matrix(scale)).add(harness::row({20, 882})).add(harness::scalar(0.1));
+                    return in;
+                },
+                [ref](Inputs& in) {
+                    static std::vector<double> out;
+                    out.resize(in.n(0));
+                    ref(in.pr(0), in.pr(1), out.data(), in.pr(2)[0], int32_t(in.m(0)), int32_t(in.n(0)));
+                }});
+}
+
 } // namespace bench
 
 #endif
