@@ -455,24 +455,35 @@ static inline __attribute__((always_inline)) void add_levels(const double* x, in
     }
 }
 
+/* low_value and first_equal through the vector helpers when vec is set. */
+static inline __attribute__((always_inline)) double low_value(const double* x, int32_t a, int32_t b, bool vec)
+{
+    (void)vec;
+#ifdef SPANLOW_X86
+    if (vec) return low_value_avx2(x, a, b);
+#endif
+    return low_value_plain(x, a, b);
+}
+
+static inline __attribute__((always_inline)) int32_t first_equal(const double* x, int32_t a, int32_t b, double v,
+                                                                 bool vec)
+{
+    (void)vec;
+#ifdef SPANLOW_X86
+    if (vec) return first_equal_avx2(x, a, b, v);
+#endif
+    return first_equal_plain(x, a, b, v);
+}
+
 /* Element i of a window [lo, hi) of 9 to 2*block_len - 1 elements. */
 static inline __attribute__((always_inline)) int32_t medium_window(const double* x, int32_t lo, int32_t hi, int32_t i,
                                                                    bool vec)
 {
-    (void)vec;
     const double xi = x[i];
     if (!(xi == xi)) return i;
-    double v;
-#ifdef SPANLOW_X86
-    if (vec) v = low_value_avx2(x, lo, hi);
-    else
-#endif
-        v = low_value_plain(x, lo, hi);
+    const double v = low_value(x, lo, hi, vec);
     if (!(v < xi)) return i;
-#ifdef SPANLOW_X86
-    if (vec) return first_equal_avx2(x, lo, hi, v);
-#endif
-    return first_equal_plain(x, lo, hi, v);
+    return first_equal(x, lo, hi, v, vec);
 }
 
 /* Element i of a window [lo, hi) of 2*block_len elements or more, in three
@@ -482,35 +493,16 @@ static inline __attribute__((always_inline)) int32_t medium_window(const double*
 static inline __attribute__((always_inline)) int32_t long_window(const double* x, int32_t lo, int32_t hi, int32_t i,
                                                                  int32_t mid, bool vec)
 {
-    (void)vec;
     const int32_t a = (lo | (block_len - 1)) + 1, b = hi & ~(block_len - 1);
-    double vh, vt;
-#ifdef SPANLOW_X86
-    if (vec) {
-        vh = low_value_avx2(x, lo, a);
-        vt = low_value_avx2(x, b, hi);
-    } else
-#endif
-    {
-        vh = low_value_plain(x, lo, a);
-        vt = low_value_plain(x, b, hi);
-    }
+    const double vh = low_value(x, lo, a, vec), vt = low_value(x, b, hi, vec);
     const double vm = x[mid];
     double v = vm < vt ? vm : vt;
     v = vh < v ? vh : v;
     if (!(v < x[i])) return i;
-    int32_t j;
-#ifdef SPANLOW_X86
-    if (vec) j = first_equal_avx2(x, lo, a, v);
-    else
-#endif
-        j = first_equal_plain(x, lo, a, v);
+    const int32_t j = first_equal(x, lo, a, v, vec);
     if (j < a) return j;
     if (vm == v) return mid;
-#ifdef SPANLOW_X86
-    if (vec) return first_equal_avx2(x, b, hi, v);
-#endif
-    return first_equal_plain(x, b, hi, v);
+    return first_equal(x, b, hi, v, vec);
 }
 
 /* The table for nb blocks, in one scratch block from the host, with level 0
