@@ -22,8 +22,7 @@ bool too_large(const mxArray* a)
 
 bool have_avx2(void)
 {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
+#ifdef LAGKIT_X86_AVX2
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 #else

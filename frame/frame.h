@@ -8,6 +8,19 @@
 
 #include "mex.h"
 
+/* The modules' vector paths, chosen at run time (have_avx2), are built with
+   GCC or Clang on x86: LAGKIT_X86_SIMD where any vector path is built,
+   LAGKIT_X86_AVX2 where the AVX2 paths are. The tests also build every
+   module with LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2
+   path) to check each path on one machine. */
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(LAGKIT_NO_SIMD)
+#define LAGKIT_X86_SIMD 1
+#ifndef LAGKIT_NO_AVX2
+#define LAGKIT_X86_AVX2 1
+#endif
+#endif
+
 /* True exactly when a is numeric, not complex, not sparse and double. The
    predicates are asked in that order and asking stops at the first one that
    decides; an empty real double matrix passes. */

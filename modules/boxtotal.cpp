@@ -5,11 +5,8 @@
 
 #include <math.h>
 
-/* Vector paths on x86 with GCC or Clang. The tests also build this file with
-   LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2 path) to
-   check every path on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
-#define BOXTOTAL_AVX2_PATH 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
@@ -27,7 +24,7 @@ static void column_plain(double* col, int32_t i0, int32_t k, double f, bool inte
     }
 }
 
-#ifdef BOXTOTAL_AVX2_PATH
+#ifdef LAGKIT_X86_AVX2
 
 #define BOXTOTAL_AVX2 __attribute__((target("avx2")))
 #define BOXTOTAL_INLINE inline __attribute__((always_inline))
@@ -216,7 +213,7 @@ static void rsmth(double* x, double n, int32_t m, int32_t q)
     const double f = n - k;
     const bool integral = f == 0.0;
     int32_t c = 0;
-#ifdef BOXTOTAL_AVX2_PATH
+#ifdef LAGKIT_X86_AVX2
     if (have_avx2())
         while (q - c >= 4) {
             const int nv = q - c >= 16 ? 4 : (q - c) / 4;

@@ -15,7 +15,7 @@ static void ddippicks(const double* d, const double* b, double* out, double t, i
         mexErrMsgTxt("DIPPICK: bounds are out of bounds");
         return;
     }
-#ifdef DIPSEARCH_X86
+#ifdef LAGKIT_X86_AVX2
     const bool avx2 = have_avx2();
 #endif
     for (int32_t j = 0; j < n; j++) {
@@ -24,7 +24,7 @@ static void ddippicks(const double* d, const double* b, double* out, double t, i
             continue;
         }
         const double* x = d + static_cast<ptrdiff_t>(m) * j;
-#ifdef DIPSEARCH_X86
+#ifdef LAGKIT_X86_AVX2
         if (avx2) {
             // The rows of the next column are fetched as this one's are read.
             out[j] = search_avx2(x, lo, hi, t, n - j > 1 ? x + m : x);

@@ -15,7 +15,7 @@ static double low_plain(const double* x, int32_t lo, int32_t hi)
     return w;
 }
 
-#ifdef DIPSEARCH_X86
+#ifdef LAGKIT_X86_AVX2
 
 /* low_plain, 16 rows at a time, fetching the rows of next as well (see
    ahead). minpd(v, w) gives w when v is NaN or equal to w, and v when
@@ -64,7 +64,7 @@ static void ddippicks(const double* d, const double* b, double* out, double t, i
         mexErrMsgTxt("DIPPICK: bounds are out of bounds");
         return;
     }
-#ifdef DIPSEARCH_X86
+#ifdef LAGKIT_X86_AVX2
     const bool avx2 = have_avx2();
 #endif
     for (int32_t j = 0; j < n; j++) {
@@ -73,7 +73,7 @@ static void ddippicks(const double* d, const double* b, double* out, double t, i
             continue;
         }
         const double* x = d + static_cast<ptrdiff_t>(m) * j;
-#ifdef DIPSEARCH_X86
+#ifdef LAGKIT_X86_AVX2
         if (avx2) {
             // The rows of the next column are fetched as the minimum pass
             // reads this one's, which the search then finds in the cache;

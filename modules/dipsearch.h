@@ -8,12 +8,8 @@
 
 #include "frame.h"
 
-/* Vector paths on x86 with GCC or Clang, chosen at run time. The tests also
-   build the pickers with LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops
-   only) to check both paths on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
-#define DIPSEARCH_X86 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
@@ -46,7 +42,7 @@ static int32_t search_plain(const double* x, int32_t lo, int32_t hi, double h)
     return search_from(x, lo, hi, hi, h, x[lo], lo);
 }
 
-#ifdef DIPSEARCH_X86
+#ifdef LAGKIT_X86_AVX2
 
 #define DIPSEARCH_AVX2 __attribute__((target("avx2")))
 #define DIPSEARCH_INLINE inline __attribute__((always_inline))

@@ -3,12 +3,8 @@
 // overwritten in place.
 #include "frame.h"
 
-/* Vector paths on x86 with GCC or Clang, chosen at run time. The tests also
-   build this file with LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops only)
-   to check both paths on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
-#define FRACSAMPLE_X86 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
@@ -41,7 +37,7 @@ static void positions_plain(const double* x, double* idx, int32_t m, int32_t i0,
     }
 }
 
-#ifdef FRACSAMPLE_X86
+#ifdef LAGKIT_X86_AVX2
 
 #define FRACSAMPLE_AVX2 __attribute__((target("avx2")))
 
@@ -131,7 +127,7 @@ FRACSAMPLE_AVX2 static int32_t positions_avx2(const double* x, double* idx, int3
 static void fracsample(const double* x, double* idx, int32_t m, int32_t k)
 {
     int32_t i = 0;
-#ifdef FRACSAMPLE_X86
+#ifdef LAGKIT_X86_AVX2
     const uintptr_t xb = reinterpret_cast<uintptr_t>(x), pb = reinterpret_cast<uintptr_t>(idx);
     const bool apart = xb + sizeof(double) * static_cast<size_t>(m) <= pb ||
                        pb + sizeof(double) * static_cast<size_t>(k) <= xb;

@@ -2,11 +2,8 @@
 // with (xl, yl) the lag pair in column i of LAGS; R is written in place.
 #include "frame.h"
 
-/* Vector paths on x86 with GCC or Clang. The tests also build this file with
-   LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2 path) to
-   check every path on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(LAGKIT_NO_SIMD)
-#define LAGSQDIST_X86 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_SIMD
 #include <immintrin.h>
 #endif
 
@@ -53,7 +50,7 @@ static int32_t run_length(const double* lags, int32_t i, int32_t nr, bool* bx)
     return len;
 }
 
-#ifdef LAGSQDIST_X86
+#ifdef LAGKIT_X86_SIMD
 
 #define LAGSQDIST_AVX2 __attribute__((target("avx2")))
 #define LAGSQDIST_INLINE inline __attribute__((always_inline))
@@ -227,7 +224,7 @@ LAGSQDIST_AVX2 static void end_stream_avx2() { _mm_sfence(); }
 
 #endif
 
-#if defined(LAGSQDIST_X86) && defined(__SSE2__)
+#if defined(LAGKIT_X86_SIMD) && defined(__SSE2__)
 
 /* The SSE2 form of group_avx2 (every x86-64 has it): 2*nv columns. */
 static LAGSQDIST_INLINE void group_sse2_body(const double* b, const double* v, double* out,
@@ -280,7 +277,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
         for (ptrdiff_t e = 0; e < count; e++) r[e] = 0.0;
         return;
     }
-#ifdef LAGSQDIST_X86
+#ifdef LAGKIT_X86_SIMD
     const bool avx2 = have_avx2();
     // Results of 32 MB or more go past the caches to memory (n = 1).
     const bool stream = static_cast<int64_t>(mr) * nr >= (int64_t(1) << 22);
@@ -298,14 +295,14 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
             (void)b;
             (void)v;
             (void)run;
-#ifdef LAGSQDIST_X86
+#ifdef LAGKIT_X86_SIMD
             if (avx2 && run >= 4) {
                 group_avx2(b, v, out, n, mr, run / 4);
                 i += run & ~3;
                 continue;
             }
 #endif
-#if defined(LAGSQDIST_X86) && defined(__SSE2__)
+#if defined(LAGKIT_X86_SIMD) && defined(__SSE2__)
             if (!avx2 && run >= 2) {
                 const int nv = run >= 8 ? 4 : run / 2;
                 group_sse2(b, v, out, n, mr, nv);
@@ -314,7 +311,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
             }
 #endif
         }
-#ifdef LAGSQDIST_X86
+#ifdef LAGKIT_X86_SIMD
         if (avx2 && n == 1) {
             squares_avx2(xs, ys, out, mr, stream);
             i++;
@@ -329,7 +326,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
         column_plain(xs, ys, out, n, 0, mr);
         i++;
     }
-#ifdef LAGSQDIST_X86
+#ifdef LAGKIT_X86_SIMD
     if (avx2 && stream) end_stream_avx2();
 #endif
 }

@@ -3,11 +3,8 @@
 // and S(j) = c(1) + ... + c(j); y(j) = 1 while S(j) is not positive.
 #include "frame.h"
 
-/* Vector paths on x86 with GCC or Clang. The tests also build this file with
-   LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2 path) to
-   check every path on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(LAGKIT_NO_SIMD)
-#define MEANRATIO_X86 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
@@ -22,7 +19,7 @@ static void column_plain(double* col, int32_t j0, int32_t m, double s)
     }
 }
 
-#if defined(MEANRATIO_X86) && !defined(LAGKIT_NO_AVX2)
+#ifdef LAGKIT_X86_AVX2
 
 #define MEANRATIO_AVX2 __attribute__((target("avx2")))
 
@@ -87,7 +84,7 @@ MEANRATIO_AVX2 static void columns4_avx2(double* x, int32_t m)
 static void cumsum_inplace(double* x, int32_t m, int32_t n)
 {
     int32_t i = 0;
-#if defined(MEANRATIO_X86) && !defined(LAGKIT_NO_AVX2)
+#ifdef LAGKIT_X86_AVX2
     if (m > 4 && have_avx2())
         for (; i + 4 <= n; i += 4) columns4_avx2(x + static_cast<ptrdiff_t>(m) * i, m);
 #endif

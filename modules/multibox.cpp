@@ -3,15 +3,12 @@
 // lengthened series (M + p*(s-1) rows) or its middle M rows (trimmed).
 #include "frame.h"
 
-/* Vector paths on x86 with GCC or Clang. The tests also build this file with
-   LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops only) to check every path on
-   one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
-#define MULTIBOX_AVX2_PATH 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
-#ifdef MULTIBOX_AVX2_PATH
+#ifdef LAGKIT_X86_AVX2
 
 #define MULTIBOX_AVX2 __attribute__((target("avx2")))
 #define MULTIBOX_LAG 16    // steps by which each pass of a sweep trails the one before
@@ -132,7 +129,7 @@ static void runsmooth(const double* x, int32_t s, int32_t p, double* out, int32_
     double* a = static_cast<double*>(mxCalloc(static_cast<size_t>(l) * q, sizeof(double)));
     double* b = static_cast<double*>(mxCalloc(static_cast<size_t>(l) * q, sizeof(double)));
 
-#ifdef MULTIBOX_AVX2_PATH
+#ifdef LAGKIT_X86_AVX2
     if (s + MULTIBOX_LAG + 1 <= MULTIBOX_RING && have_avx2()) {
         runsmooth_avx2(x, s, p, out, m, q, trimmed, a, b);
         return;

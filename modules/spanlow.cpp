@@ -5,12 +5,8 @@
 #include <math.h>
 #include <string.h>
 
-/* Vector paths on x86 with GCC or Clang, chosen at run time. The tests also
-   build this file with LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops only)
-   to check both paths on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
-#define SPANLOW_X86 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
@@ -53,7 +49,7 @@ static inline int32_t first_equal_plain(const double* x, int32_t a, int32_t b, d
     return j;
 }
 
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
 
 #define SPANLOW_AVX2 __attribute__((target("avx2")))
 
@@ -257,7 +253,7 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
     c->first = a;
     c->end = end;
     int32_t j = a;
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (vec)
         for (; end - j >= 4 * block_len; j += 4 * block_len) {
             if (suffix) suffix_offsets_avx2(x, j, c->off + (j - a), c->low + (j - a));
@@ -347,7 +343,7 @@ static inline bool same_width_plain(const double* interval, int32_t i, double v)
     return true;
 }
 
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
 
 /* The in-block offsets at p .. p+3 when step is 1, or four copies of the
    one at p, in the four lanes. */
@@ -433,7 +429,7 @@ static inline __attribute__((always_inline)) void build_table(const double* x, i
 {
     (void)vec;
     int32_t b = 0;
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (vec)
         for (; b < nb; b++) tab[b] = b * block_len + block_low_avx2(x, b * block_len);
 #endif
@@ -459,7 +455,7 @@ static inline __attribute__((always_inline)) void add_levels(const double* x, in
 static inline __attribute__((always_inline)) double low_value(const double* x, int32_t a, int32_t b, bool vec)
 {
     (void)vec;
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (vec) return low_value_avx2(x, a, b);
 #endif
     return low_value_plain(x, a, b);
@@ -469,7 +465,7 @@ static inline __attribute__((always_inline)) int32_t first_equal(const double* x
                                                                  bool vec)
 {
     (void)vec;
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (vec) return first_equal_avx2(x, a, b, v);
 #endif
     return first_equal_plain(x, a, b, v);
@@ -547,7 +543,7 @@ static inline __attribute__((always_inline)) bool try_step(const double* x, cons
         last_len < 2 * block_len)
         return false;
     bool same;
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (vec) same = same_width_avx2(interval, i, wv);
     else
 #endif
@@ -556,7 +552,7 @@ static inline __attribute__((always_inline)) bool try_step(const double* x, cons
     const int32_t lo = ls ? static_cast<int32_t>(s) : 0, hi = hs ? static_cast<int32_t>(e) : n;
     hold_offsets(x, n, heads, lo, lo + (block_len - 1) * ls, true, vec);
     hold_offsets(x, n, tails, hi - 1, hi - 1 + (block_len - 1) * hs, false, vec);
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (vec) block_step_avx2(x, out, tab, heads, tails, nb, lo, ls, hi, hs, i);
     else
 #endif
@@ -595,7 +591,7 @@ static __attribute__((noinline)) int32_t try_step_plain(const double* x, const d
     return try_step(x, interval, out, n, i, s, e, wv, tab, heads, tails, nb, false);
 }
 
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
 SPANLOW_AVX2 static __attribute__((noinline)) int32_t medium_window_avx2(const double* x, int32_t lo, int32_t hi,
                                                                          int32_t i)
 {
@@ -667,14 +663,14 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                 }
             }
         } else if (hi - lo < 2 * block_len) {
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
             if (vec) best = medium_window_avx2(x, lo, hi, i);
             else
 #endif
                 best = medium_window_plain(x, lo, hi, i);
         } else {
             if (!tab) {
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
                 if (vec) tab = make_table_avx2(x, nb);
                 else
 #endif
@@ -687,7 +683,7 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             // any of them takes, hi / block_len + 1 - (lo / block_len + 1)
             // when their ends slide, is that number for this element.
             if ((hi - lo) / block_len >> built) {
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
                 if (vec) built = grow_table_avx2(x, nb, tab, built, (hi - lo) / block_len);
                 else
 #endif
@@ -698,7 +694,7 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
             // element to element that test alone fails, and predictably.
             if (!fresh) {
                 int32_t done;
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
                 if (vec) done = try_step_avx2(x, interval, out, n, i, s, e, last_width, tab, &heads, &tails, nb);
                 else
 #endif
@@ -718,7 +714,7 @@ static inline __attribute__((always_inline)) void spanlow_body(const double* x, 
                 last_bl = bl;
                 last_br = br;
             }
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
             if (vec) best = long_window_avx2(x, lo, hi, i, mid);
             else
 #endif
@@ -733,7 +729,7 @@ static void spanlow_plain(const double* x, const double* interval, double* out, 
     spanlow_body(x, interval, out, n, false);
 }
 
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
 SPANLOW_AVX2 static void spanlow_avx2(const double* x, const double* interval, double* out, int32_t n)
 {
     spanlow_body(x, interval, out, n, true);
@@ -749,7 +745,7 @@ SPANLOW_AVX2 static void spanlow_avx2(const double* x, const double* interval, d
    (n / 16) * (1 + floor(log2(n / 16))) 32-bit entries. */
 static void spanlow(const double* x, const double* interval, double* out, int32_t n)
 {
-#ifdef SPANLOW_X86
+#ifdef LAGKIT_X86_AVX2
     if (have_avx2()) {
         spanlow_avx2(x, interval, out, n);
         return;

@@ -3,12 +3,8 @@
 // their fractional offsets (in samples, positive toward the next row).
 #include "frame.h"
 
-/* Vector paths on x86 with GCC or Clang, chosen at run time. The tests also
-   build this file with LAGKIT_NO_SIMD and LAGKIT_NO_AVX2 (plain loops only)
-   to check both paths on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(LAGKIT_NO_SIMD) && !defined(LAGKIT_NO_AVX2)
-#define VERTEXFIT_X86 1
+/* Vector paths, chosen at run time (see frame.h). */
+#ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
@@ -33,7 +29,7 @@ static void rows_plain(const double* xc, double* vc, double* oc, int32_t i0, int
     }
 }
 
-#ifdef VERTEXFIT_X86
+#ifdef LAGKIT_X86_AVX2
 
 #define VERTEXFIT_AVX2 __attribute__((target("avx2")))
 
@@ -73,7 +69,7 @@ VERTEXFIT_AVX2 static int32_t rows_avx2(const double* xc, double* vc, double* oc
    rows_plain. */
 static void mininterp(const double* x, int32_t m, int32_t n, double* val, double* off)
 {
-#ifdef VERTEXFIT_X86
+#ifdef LAGKIT_X86_AVX2
     const bool avx2 = have_avx2();
 #endif
     for (int32_t j = 0; j < n; j++) {
@@ -84,7 +80,7 @@ static void mininterp(const double* x, int32_t m, int32_t n, double* val, double
         vc[0] = xc[0];
         oc[0] = 0.0;
         int32_t i = 1;
-#ifdef VERTEXFIT_X86
+#ifdef LAGKIT_X86_AVX2
         if (avx2) i = rows_avx2(xc, vc, oc, 1, m - 1);
 #endif
         rows_plain(xc, vc, oc, i, m - 1);
