@@ -214,12 +214,13 @@ private:
                 auto r = ref_seconds.find(e->kernel + "/" + e->size);
                 if (r != ref_seconds.end()) std::snprintf(ratio, sizeof ratio, "%.2fx", r->second / s);
             }
-            if (e->role == "module" && e->limit.compare(0, time_of.size(), time_of) == 0) {
-                // No machine limit: the time against another size of the same kernel.
+            // A kernel with no machine limit names another size of its own instead.
+            const bool against_size = e->limit.compare(0, time_of.size(), time_of) == 0;
+            if (e->role == "module" && against_size) {
                 auto o = module_seconds.find(e->kernel + "/" + e->limit.substr(time_of.size()));
                 if (o != module_seconds.end())
                     std::snprintf(share, sizeof share, "%.2fx the %s", s / o->second, e->limit.c_str());
-            } else if (e->role != "limit" && !e->limit.empty() && e->limit.compare(0, time_of.size(), time_of) != 0) {
+            } else if (e->role != "limit" && !e->limit.empty() && !against_size) {
                 auto l = limit_rate.find(e->limit);
                 if (l != limit_rate.end())
                     std::snprintf(share, sizeof share, "%5.1f%% of %s", 100 * rate / l->second, e->limit.c_str());
