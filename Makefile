@@ -19,7 +19,7 @@ build:
 demo:
 	@scripts/deps.sh demo
 	@$(MAKE) --no-print-directory build
-	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('examples'); lagkit_demo('$(WAV)', '$(BUILD)/lagkit_demo.png')"
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('examples'); lagkit_demo('$(WAV)', '$(BUILD)/lagkit_demo.png')"
 
 test:
 	@scripts/deps.sh test

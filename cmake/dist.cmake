@@ -2,7 +2,7 @@
 #   lagkit-<version>.tar.gz   an Octave package (pkg install)
 #   lagkit-<version>-matlab/  sources, build_modules.m and the .m files
 # Every modules/<name>.cpp with its help file modules/<name>.m and every
-# examples/*.m is taken, so the files follow the tree as modules land.
+# toolbox/*.m and examples/*.m is taken, so the files follow the tree as modules land.
 #
 #   cmake -DSOURCE_DIR=<repo> -DOUT_DIR=<dir> -DLAGKIT_VERSION=<x.y.z> -P cmake/dist.cmake
 cmake_minimum_required(VERSION 3.18)
@@ -33,7 +33,7 @@ endforeach()
 file(GLOB module_headers ${SOURCE_DIR}/modules/*.h)  # code shared by two modules
 file(GLOB frame_sources ${SOURCE_DIR}/frame/*.cpp)
 file(GLOB frame_headers ${SOURCE_DIR}/frame/*.h)
-file(GLOB examples ${SOURCE_DIR}/examples/*.m)
+file(GLOB examples ${SOURCE_DIR}/toolbox/*.m ${SOURCE_DIR}/examples/*.m)
 set(functions ${modules} lagkit_version)
 foreach(f IN LISTS examples)
   get_filename_component(name ${f} NAME_WE)
@@ -52,7 +52,7 @@ set(windows boxtotal multibox)
 set(minimum_title "Minimum location")
 set(minimum vertexfit spanlow fracsample)
 set(analysis_title "Analysis")
-set(analysis lagkit_track lagkit_accuracy lagkit_demo lagkit_version)
+set(analysis lagkit_track lagkit_demo lagkit_version)
 
 set(index "lagkit >> Lag-domain kernels for periodicity analysis\n")
 set(grouped)

@@ -5,7 +5,8 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/lagkit_version.m.in
                ${LAGKIT_OCTAVE_DIR}/lagkit_version.m @ONLY)
 
 # make install: the Octave module files, each with its help file beside it,
-# lagkit_version.m and the examples, all in one folder to add to Octave's path.
+# lagkit_version.m, the toolbox functions and the examples, all in one folder
+# to add to Octave's path.
 set(LAGKIT_INSTALL_OCTAVEDIR lib/lagkit/octave CACHE STRING
     "Folder under the install prefix for the Octave module files and .m files")
 if(LAGKIT_OCTAVE_INCLUDE_DIRS)
@@ -14,7 +15,8 @@ if(LAGKIT_OCTAVE_INCLUDE_DIRS)
     install(FILES ${PROJECT_SOURCE_DIR}/modules/${m}.m DESTINATION ${LAGKIT_INSTALL_OCTAVEDIR})
   endforeach()
 endif()
-file(GLOB _lagkit_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.m)
+file(GLOB _lagkit_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/toolbox/*.m
+     ${PROJECT_SOURCE_DIR}/examples/*.m)
 install(FILES ${LAGKIT_OCTAVE_DIR}/lagkit_version.m ${_lagkit_examples}
         DESTINATION ${LAGKIT_INSTALL_OCTAVEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md

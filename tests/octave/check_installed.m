@@ -1,7 +1,7 @@
 ## check_installed (PREFIX, ROOT): with an installed lagkit on the path,
 ## checks that every module of the source tree ROOT (modules/*.cpp) runs from
 ## a module file under PREFIX with its help file beside it and shows its own
-## help text, that lagkit_version and every example (examples/*.m) resolve
+## help text, that lagkit_version and every toolbox function and example (toolbox/*.m, examples/*.m) resolve
 ## under PREFIX, and that the tracker, when there is one, finds a known period.
 ## Returns the version text.
 function version = check_installed (prefix, root)
@@ -23,14 +23,14 @@ function version = check_installed (prefix, root)
     assert (got, expected, 1e-12);
   endfor
 
-  examples = dir (fullfile (root, "examples", "*.m"));
+  examples = [dir(fullfile (root, "toolbox", "*.m")); dir(fullfile (root, "examples", "*.m"))];
   for f = [{"lagkit_version"}, cellfun(@(n) n(1:end-2), {examples.name}, "uniformoutput", false)]
     assert (under (which (f{1})), "%s does not resolve under %s", f{1}, prefix);
   endfor
   version = lagkit_version ();
   assert (ischar (version) && ! isempty (regexp (version, '^\d+\.\d+\.\d+$', "once")));
 
-  if (isfile (fullfile (root, "examples", "lagkit_track.m")))
+  if (isfile (fullfile (root, "toolbox", "lagkit_track.m")))
     ## A harmonic complex at 200 Hz, half a second at 16 kHz.
     fs = 16000;
     t = (0:fs/2-1)' / fs;

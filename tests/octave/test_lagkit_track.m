@@ -1,4 +1,4 @@
-## lagkit_track (examples/) on signals of known period, 16 kHz, made here.
+## lagkit_track (toolbox/) on signals of known period, 16 kHz, made here.
 
 ## Harmonics of the instantaneous phase PHASE (column, radians) up to 0.9 of
 ## the Nyquist frequency for a fundamental up to FMAX: amplitude 1/h, random

@@ -37,7 +37,7 @@
 %!   lines = regexp (index, '^ ([^\n]*)', "tokens", "lineanchors");
 %!   listed = sort (strsplit (strjoin (cellfun (@(t) strtrim (t{1}), lines, "uniformoutput", false), " "), " "));
 %!   srcs = dir (fullfile (root, "modules", "*.cpp"));
-%!   exs = dir (fullfile (root, "examples", "*.m"));
+%!   exs = [dir(fullfile (root, "toolbox", "*.m")); dir(fullfile (root, "examples", "*.m"))];
 %!   present = [cellfun(@(n) n(1:end-4), {srcs.name}, "uniformoutput", false), ...
 %!              cellfun(@(n) n(1:end-2), {exs.name}, "uniformoutput", false), {"lagkit_version"}];
 %!   assert (listed, sort (present));

@@ -6,7 +6,7 @@ function lagkit_accuracy(nseeds)
 % other frames, the fraction of frames judged unperiodic, and the time.
 %
 %   Run from the repository with the built module files on the path:
-%     octave-cli --eval "addpath build/octave examples; lagkit_accuracy"
+%     octave-cli --eval "addpath build/octave toolbox tests/accuracy; lagkit_accuracy"
 
   if nargin < 1
     nseeds = 5;
