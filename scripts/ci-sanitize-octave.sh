@@ -20,6 +20,7 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAGKIT_SANITIZE=ON -DLA
 targets=$(cmake --build "$dir" --target help | grep -o '[A-Za-z0-9_]*_octave' | sort -u)
 [ -n "$targets" ] || { echo "no Octave module targets (is mkoctfile installed?)" >&2; exit 1; }
 cmake --build "$dir" -j "$jobs" --target $targets
+echo "built in $SECONDS s"
 
 # The runtime the module files were linked against, to be loaded first.
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
@@ -67,6 +68,7 @@ run_one() {
 export -f run_one
 status=0
 printf '%s\n' "${tests[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' || status=1
+echo "tests run in $SECONDS s from the start"
 # A report that a test caught as an error would still be in its log.
 if grep -l -E 'ERROR: AddressSanitizer|runtime error:' "$logs"/*.log; then
   echo "sanitizer reports in the logs named above" >&2
