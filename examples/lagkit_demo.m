@@ -9,6 +9,8 @@ function lagkit_demo(wav, png)
 %
 %   Run from the repository with the built module files on the path:
 %     make demo                 (or: make demo WAV=path/to/file.wav)
+%
+%   See also lagkit_track, lagkit.
 
   if nargin < 1
     wav = '';
