@@ -28,7 +28,7 @@ else
   DOCDIR = $(PREFIX)/share/doc/lagkit
 endif
 INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)" \
-  "-DDESTDIR=$(DESTDIR)" -DLAGKIT_BUILD_INFO=$(BUILD)/lagkit_install_info.cmake
+  "-DDESTDIR=$(DESTDIR)" "-DLAGKIT_BUILD_INFO=$(BUILD)/lagkit_install_info.cmake"
 
 .PHONY: all build modules demo test dist install install-built uninstall sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
 
