@@ -10,8 +10,6 @@
 function out = acc_job (kind, fs, seed, noises, opt, tmp)
   [x, truth] = acc_signal (kind, fs, seed);
   n = numel (x);
-  ## SNR: the signal's mean power over its voiced samples to the noise's.
-  p = mean (x(! isnan (truth)) .^ 2);
   ## The truth on a 0.25 ms grid, enough for any frame time.
   grid = 0.00025;
   tg = (0:grid:(n - 1) / fs)';
@@ -27,7 +25,7 @@ function out = acc_job (kind, fs, seed, noises, opt, tmp)
       if (! isfield (cache, nz.type))
         cache.(nz.type) = acc_noise (nz.type, n, fs, seed);
       endif
-      y = x + cache.(nz.type) * sqrt (p / 10 ^ (nz.snr / 10));
+      y = acc_mix (x, truth, cache.(nz.type), nz.snr);
     endif
     ## The samples every tracker sees: scaled to a peak of 0.9, in single
     ## precision, as the 32-bit float WAV file holds them.
