@@ -116,3 +116,7 @@ accuracy:
 	@scripts/deps.sh accuracy
 	@$(MAKE) --no-print-directory build
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('tests/accuracy'); lagkit_accuracy('Set', '$(SET)', 'Csv', '$(BUILD)/accuracy-$(SET).csv', 'Cache', '$(BUILD)/accuracy-praat', {$(ACC_ARGS)}{:})"
+bench-track:
+	@scripts/deps.sh bench-track
+	@$(MAKE) --no-print-directory build
+	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)
