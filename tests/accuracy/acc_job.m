@@ -1,13 +1,14 @@
 ## -*- texinfo -*-
-## @deftypefn {} {@var{out} =} acc_job (@var{kind}, @var{fs}, @var{seed}, @var{noises}, @var{opt}, @var{dir})
+## @deftypefn {} {@var{out} =} acc_job (@var{kind}, @var{fs}, @var{seed}, @var{noises}, @var{opt}, @var{dir}, @var{babble})
 ## One job of lagkit_accuracy: the signal of @var{kind} at @var{fs} for
 ## @var{seed}, mixed with each of @var{noises}, tracked by @var{opt}.function
 ## and scored; where Praat is wanted and its frames are not in the cache, the
-## mix is written to a WAV file in @var{dir}. A file of its own, since
+## mix is written to a WAV file in @var{dir}. @var{babble} is the babble
+## for this rate and seed, at least as long as the signal. A file of its own, since
 ## parcellfun's workers cannot call a subfunction.
 ## @end deftypefn
 
-function out = acc_job (kind, fs, seed, noises, opt, tmp)
+function out = acc_job (kind, fs, seed, noises, opt, tmp, babble)
   [x, truth] = acc_signal (kind, fs, seed);
   n = numel (x);
   ## The truth on a 0.25 ms grid, enough for any frame time.
@@ -22,10 +23,14 @@ function out = acc_job (kind, fs, seed, noises, opt, tmp)
     if (strcmp (nz.type, "clean"))
       y = x;
     else
-      if (! isfield (cache, nz.type))
-        cache.(nz.type) = acc_noise (nz.type, n, fs, seed);
+      if (strcmp (nz.type, "babble"))
+        v = babble(1:n);
+      elseif (isfield (cache, nz.type))
+        v = cache.(nz.type);
+      else
+        v = cache.(nz.type) = acc_noise (nz.type, n, fs, seed);
       endif
-      y = acc_mix (x, truth, cache.(nz.type), nz.snr);
+      y = acc_mix (x, truth, v, nz.snr);
     endif
     ## The samples every tracker sees: scaled to a peak of 0.9, in single
     ## precision, as the 32-bit float WAV file holds them.

@@ -2,10 +2,11 @@
 ## @deftypefn {} {@var{v} =} acc_noise (@var{type}, @var{n}, @var{fs}, @var{seed})
 ## A column of @var{n} noise samples at @var{fs} Hz of unit mean power.
 ##
-## @var{type} is @code{"white"} (Gaussian) or @code{"babble"}: the sum of six
-## synthetic talkers (acc_signal, three male, two female, one child; each of
+## @var{type} is @code{"white"} (Gaussian) or @code{"babble"}: the sum of ten
+## synthetic talkers (acc_signal: four male, four female, two child; each of
 ## unit power, repeated to length and shifted by a random delay), the
-## speech-like noise of a crowd. Deterministic for given arguments; the
+## speech-like noise of a crowd, in which several voices of different pitch
+## are on at most times. Deterministic for given arguments; the
 ## talkers' seeds never coincide with the target signals' seeds.
 ## @end deftypefn
 
@@ -15,7 +16,8 @@ function v = acc_noise (type, n, fs, seed)
       randn ("state", 15485863 + 31 * seed + fs);
       v = randn (n, 1);
     case "babble"
-      talkers = {"male", "female", "male", "child", "female", "male"};
+      talkers = {"male", "female", "male", "child", "female", "male", ...
+                 "female", "male", "child", "female"};
       v = zeros (n, 1);
       for k = 1:numel (talkers)
         s = zeros (0, 1);

@@ -83,20 +83,23 @@ function r = lagkit_accuracy (varargin)
   tmp = tempname ();
   mkdir (tmp);
   unwind_protect
-    ## One job per kind, rate and seed: the clean signal once, then each noise.
-    [K, F, S] = ndgrid (1:numel (opt.kinds), opt.rates, seeds);
-    jobs = num2cell ([K(:), F(:), S(:)], 2);
-    ## Each job's struct array travels in a cell: parcellfun takes a struct
-    ## result apart.
-    work = @(j) {acc_job(opt.kinds{j(1)}, j(2), j(3), noises, opt, tmp)};
     t0 = tic ();
-    if (opt.jobs > 1 && numel (jobs) > 1 && have_parallel ())
-      res = parcellfun (min (opt.jobs, numel (jobs)), work, jobs, ...
-                        "UniformOutput", false, "VerboseLevel", 0, "ErrorHandler", @job_failed);
-    else
-      res = cellfun (work, jobs, "UniformOutput", false);
+    ## The babble of each rate and seed, made once for all kinds: 8 s, longer
+    ## than any signal.
+    [F, S] = ndgrid (opt.rates, seeds);
+    babble = cell (size (F));
+    if (any (strcmp ({noises.type}, "babble")))
+      babble = run_jobs (@(j) acc_noise ("babble", round (8 * j(1)), j(1), j(2)), ...
+                         num2cell ([F(:), S(:)], 2), opt);
+      babble = reshape (babble, size (F));
     endif
-    res = [[res{:}]{:}];                        # jobs x noises, in one row
+    ## One job per kind, rate and seed: the clean signal once, then each noise.
+    [K, F, S] = ndgrid (1:numel (opt.kinds), 1:numel (opt.rates), 1:numel (seeds));
+    jobs = num2cell ([K(:), F(:), S(:)], 2);
+    work = @(j) acc_job (opt.kinds{j(1)}, opt.rates(j(2)), seeds(j(3)), noises, ...
+                         opt, tmp, babble{j(2), j(3)});
+    res = run_jobs (work, jobs, opt);
+    res = [res{:}];                             # jobs x noises, in one row
     printf ("synthesis and lagkit: %.1f s for %d signals\n", toc (t0), numel (res));
     trackers = {"lagkit"};
     if (opt.praat)
@@ -132,6 +135,21 @@ function n = parse_noise (name)
   n.name = name;
   n.type = tok{1};
   n.snr = str2double (tok{2});
+endfunction
+
+function res = run_jobs (work, jobs, opt)
+  ## work(jobs{i}) for each job, on opt.jobs workers where parcellfun is
+  ## installed. Each result travels in a cell: parcellfun takes a struct
+  ## result apart.
+  cell_work = @(j) {work(j)};
+  if (opt.jobs > 1 && numel (jobs) > 1 && have_parallel ())
+    res = parcellfun (min (opt.jobs, numel (jobs)), cell_work, jobs, ...
+                      "UniformOutput", false, "VerboseLevel", 0, ...
+                      "ErrorHandler", @job_failed);
+  else
+    res = cellfun (cell_work, jobs, "UniformOutput", false);
+  endif
+  res = [res{:}];
 endfunction
 
 function ok = have_parallel ()
