@@ -41,6 +41,7 @@ row() {
 }
 echo "To Pitch (ac) in praat --run against lagkit_track in Octave, 44.1 kHz speech-like audio,"
 echo "range 50-1000 Hz, step 5 ms; medians of $reps runs; ratio = Praat time / lagkit time"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-12s %9s %11s %11s %10s %10s %8s\n" cores length "Praat ms" "lagkit ms" "Praat ms/s" "lagkit ms/s" ratio
 longest=0
 for len in $lengths; do
@@ -54,3 +55,4 @@ f="$tmp/speech_$longest.wav"
 p=$(praat_ms "" "$f")
 l=$(lagkit_ms "" "$f")
 row "all ($(nproc))" "$longest" "$p" "$l"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
