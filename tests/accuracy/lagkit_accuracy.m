@@ -173,8 +173,8 @@ function res = run_praat (res, opt, tmp)
       fid = fopen (list, "w");
       fprintf (fid, "%s\n", res(todo(b:nb:end)).wav);
       fclose (fid);
-      cmd = [cmd, sprintf("praat --run '%s' '%s' %.17g %.17g %.17g & ", script, list, ...
-                          opt.step, opt.lowest, opt.highest)];
+      cmd = [cmd, sprintf("praat --run %s %s %.17g %.17g %.17g & ", quote (script), ...
+                          quote (list), opt.step, opt.lowest, opt.highest)];
     endfor
     [status, text] = system (["(", cmd, "wait) 2>&1"]);
     if (status != 0)
@@ -204,6 +204,11 @@ function res = run_praat (res, opt, tmp)
       res(i).(["praat_" m{1}]) = acc_score (fr(:, 2), acc_truth (res(i), fr(:, 1)));
     endfor
   endfor
+endfunction
+
+function q = quote (path)
+  ## A path as one word of the shell, whatever it holds.
+  q = ["'", strrep(path, "'", "'\\''"), "'"];
 endfunction
 
 function r = tabulate (res, opt, noises, trackers)
