@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms]
+# Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms|accuracy|bench-track]
 #   modules    the Octave module files (make install, make dist)
 #   demo       those, and plotting and recorded speech for the demo
 #   build|test the tests too (GoogleTest, binutils' readelf)
+#   accuracy, bench-track   Praat and Octave's parallel package, to compare
 set -euo pipefail
 what=${1:-test}
 
@@ -42,6 +43,12 @@ if [ "$what" = platforms ]; then
   # gcc -m32, mingw-w64 (i686); GoogleTest's sources (above) build for both.
   have_pkg g++-multilib || need+=(g++-multilib)
   have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
+fi
+if [ "$what" = accuracy ] || [ "$what" = bench-track ]; then
+  # Praat, the peer the tracker is measured against; parcellfun for the
+  # accuracy harness's parallel jobs.
+  have_cmd praat || need+=(praat)
+  have_pkg octave-parallel || need+=(octave-parallel)
 fi
 
 apt_install() {
