@@ -220,6 +220,13 @@ double work_framediff(const inputs& in)
     return work_elements(in) + 2 * static_cast<double>(mxGetM(in[3])) * nf * w;
 }
 
+double work_framepath(const inputs& in)
+{
+    if (in.empty() || mxGetM(in[0]) >= huge_dim || mxGetN(in[0]) >= huge_dim) return work_elements(in);
+    const double k = static_cast<double>(mxGetM(in[0])) + 1;
+    return work_elements(in) + k * k * static_cast<double>(mxGetN(in[0])) * 2;
+}
+
 // What a module may do, for the checks after each call.
 struct module_rules {
     const char* name;
@@ -241,6 +248,7 @@ const module_rules all_rules[] = {
     {"boxtotal", 0, false, nullptr, {"BOXTOTAL"}, work_elements},
     {"multibox", -1, false, nullptr, {"MULTIBOX"}, work_multibox},
     {"framediff", -1, false, "data too short", {"FRAMEDIFF"}, work_framediff},
+    {"framepath", -1, false, nullptr, {"FRAMEPATH"}, work_framepath},
 };
 
 const module_rules* rules = nullptr;

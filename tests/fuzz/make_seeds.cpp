@@ -290,6 +290,42 @@ void framediff()
         .dbl(7, 30, {10, 1}, fill_ramp);
 }
 
+void framepath()
+{
+    const std::string m = "framepath";
+    seed(m, 2, 5).dbl(2, 2, {1, 0, 1, 0.8}).dbl(2, 2, {0, 1, 1, 1}).dbl(1, 2, {0, 0}).dbl(1, 1, {1}).dbl(1, 1, {0.5});
+    seed(m, 2, 5).dbl(2, 3, {1, 0.5, 0.5, 0.9, 1, 0.5}).dbl(2, 3, {0, 1, 0, 1, 0, 1}).dbl(3, 1, {0, 0, 0})
+        .dbl(1, 1, {0.1}).dbl(1, 1, {10});
+    seed(m, 1, 5).dbl(1, 3, {1, -inf, 1}).dbl(1, 3, {0, nan_, 0}).dbl(1, 3, {0.5}).dbl(1, 1, {1}).dbl(1, 1, {0.5});
+    seed(m, 2, 5).dbl(0, 3).dbl(0, 3).dbl(1, 3, {1, 2, 3}).dbl(1, 1, {1}).dbl(1, 1, {1});
+    seed(m, 2, 5).dbl(2, 0).dbl(2, 0).dbl(0, 0).dbl(1, 1, {1}).dbl(1, 1, {1});
+    seed(m, 0, 5).dbl(2, 2).same(0).dbl(1, 2).dbl(1, 1).same(3);
+    // Each check failing.
+    seed(m, 1, 4).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1);
+    seed(m, 3, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).of_class(lkh_int8, 2, 2, false).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).of_class(lkh_double, 2, 2, true).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).sparse(1, 2, 1).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).of_class(lkh_char, 1, 1, false).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1).of_class(lkh_logical, 1, 1, false);
+    seed(m, 1, 5).reported(big, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).reported(1, size_t(1) << 30).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 3).dbl(3, 2).dbl(1, 3).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(1, 4).dbl(1, 4).dbl(2, 2).dbl(1, 1).dbl(1, 1);
+    for (double x : {-1.0, nan_, inf, -0.0})
+        seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1, {x}).dbl(1, 1, {x});
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 2).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, nan_}).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, inf}).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, 2}).dbl(2, 2, {0, nan_}).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, 2}).dbl(2, 2).dbl(1, 2, {0, -inf}).dbl(1, 1).dbl(1, 1);
+    // Many frames of candidates with ties and gaps.
+    seed(m, 2, 5).dbl(8, 2000, {}, fill_ties | 0x4c).dbl(8, 2000, {}, fill_ties | 0x50).dbl(1, 2000, {}, fill_ties)
+        .dbl(1, 1, {0.5}).dbl(1, 1, {2});
+    seed(m, 2, 5).dbl(5, 300, {-inf, 1, 2, -inf, 0.5}).dbl(5, 300, {}, fill_any | 0x58).dbl(300, 1, {0.25})
+        .dbl(1, 1, {3}).dbl(1, 1, {0});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -308,6 +344,7 @@ int main(int argc, char** argv)
     boxtotal();
     multibox();
     framediff();
+    framepath();
     namespace fs = std::filesystem;
     for (const auto& [module, list] : seeds) {
         fs::path dir = fs::path(argv[1]) / module;
