@@ -31,4 +31,6 @@
 %
 %   Example:
 %     V = [1 -Inf 1; 0.5 0.9 0.5];  LL = [0 0 0; 1 1 1];
-%     [B, M] = framepath(V, LL, [0.2 0.2 0.2], 1, 0.5)   % B = [1 2 1]
+%     [B, M] = framepath(V, LL, [0.2 0.2 0.2], 1, 0.5)
+%     % B = [2 2 2], M = [0.8 0.7 0.8]: candidate 2 throughout, although
+%     % candidate 1 is the stronger in frames 1 and 3.
