@@ -165,7 +165,8 @@ void add_view(call& c, fuzz_input::reader& r)
     int b;
     if ((base & view_new_storage) || c.args.empty()) {
         fit(m, n, max_elements);
-        size_t total = m * n + (base & 0x7f);
+        // At least one element, so that the storage exists.
+        size_t total = std::max<size_t>(m * n + (base & 0x7f), 1);
         mxArray* s = lkh_create(lkh_double, total, 1, 0);
         if (!s) std::abort();
         c.owned.push_back(s);
@@ -176,7 +177,7 @@ void add_view(call& c, fuzz_input::reader& r)
     } else {
         const arg& e = c.args[base % c.args.size()];
         const mxArray* owner = e.block >= 0 ? c.blocks[e.block].owner : nullptr;
-        if (!owner || lkh_imag(owner) || mxIsSparse(owner)) {
+        if (!owner || mxIsComplex(owner) || mxIsSparse(owner)) {
             // No storage a view can lie in: a second handle instead.
             mxArray* s = lkh_share(e.a);
             if (!s) std::abort();
@@ -842,7 +843,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const arg& g : c.args) {
         const mxArray* a = g.a;
         seen s;
-        s.real_double = lkh_class_of(a) == lkh_double && !lkh_imag(a) && !mxIsSparse(a);
+        s.real_double = mxIsNumeric(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxIsDouble(a);
         s.m = mxGetM(a);
         s.n = mxGetN(a);
         s.block = g.block;
