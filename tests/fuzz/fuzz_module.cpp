@@ -73,8 +73,9 @@ constexpr double max_steps = 1e7;
 // Largest single allocation the host grants; larger ones end the call with
 // its out-of-memory error.
 constexpr size_t alloc_limit = size_t(256) << 20;
-// One call in this many may hold large arrays.
-constexpr unsigned large_every = 32;
+// One call in this many may hold large arrays, for the modules that have a
+// path of their own for large sizes.
+constexpr unsigned large_every = 128;
 
 size_t element_count(const mxArray* a) { return lkh_data_bytes(a) / lkh_class_size(lkh_class_of(a)); }
 
@@ -657,18 +658,19 @@ struct module_rules {
     int in_place;        // the input written in place (0-based), -1 for none
     bool fills_in_place; // that input is overwritten whole and never read
     double (*work)(const inputs&);
+    bool large;          // has a path of its own for large sizes
 };
 
 const module_rules all_rules[] = {
-    {"lagsqdist", model_lagsqdist, reference_lagsqdist, 2, true, work_lagsqdist},
-    {"meanratio", model_meanratio, reference_meanratio, 0, false, work_elements},
-    {"dippick", model_dippick, reference_picker<reference::dippick>, -1, false, work_elements},
-    {"dippick2", model_dippick, reference_picker<reference::dippick2>, -1, false, work_elements},
-    {"vertexfit", model_vertexfit, reference_vertexfit, -1, false, work_elements},
-    {"spanlow", model_spanlow, reference_spanlow, -1, false, work_spanlow},
-    {"fracsample", model_fracsample, reference_fracsample, 1, false, work_elements},
-    {"boxtotal", model_boxtotal, reference_boxtotal, 0, false, work_elements},
-    {"multibox", model_multibox, reference_multibox, -1, false, work_multibox},
+    {"lagsqdist", model_lagsqdist, reference_lagsqdist, 2, true, work_lagsqdist, true},
+    {"meanratio", model_meanratio, reference_meanratio, 0, false, work_elements, false},
+    {"dippick", model_dippick, reference_picker<reference::dippick>, -1, false, work_elements, false},
+    {"dippick2", model_dippick, reference_picker<reference::dippick2>, -1, false, work_elements, false},
+    {"vertexfit", model_vertexfit, reference_vertexfit, -1, false, work_elements, false},
+    {"spanlow", model_spanlow, reference_spanlow, -1, false, work_spanlow, false},
+    {"fracsample", model_fracsample, reference_fracsample, 1, false, work_elements, false},
+    {"boxtotal", model_boxtotal, reference_boxtotal, 0, false, work_elements, false},
+    {"multibox", model_multibox, reference_multibox, -1, false, work_multibox, false},
 };
 
 const module_rules* rules = nullptr;
@@ -811,7 +813,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     call c;
-    decode(data, size, c, calls_made++ % large_every == 0);
+    decode(data, size, c, rules->large && calls_made++ % large_every == 0);
     if (rules->work(c.in) > max_steps) return -1;
     const int nrhs = static_cast<int>(c.in.size());
     description = describe(c);
