@@ -47,9 +47,10 @@ namespace fuzz_input {
 
 // Largest number of elements the decoder gives one array; arrays given a
 // large dimension code may have up to large_elements when the driver allows
-// it (rarely, to keep the run fast).
+// it (rarely, to keep the run fast), large_total in all the arrays of a call.
 constexpr size_t max_elements = 100000;
-constexpr size_t large_elements = size_t(1) << 23;
+constexpr size_t large_elements = size_t(1) << 22;
+constexpr size_t large_total = large_elements + (size_t(1) << 20);
 
 enum : uint8_t {
     flag_class = 1, flag_complex = 2, flag_sparse = 4, flag_reported = 8,

@@ -74,8 +74,9 @@ constexpr double max_steps = 1e7;
 // its out-of-memory error.
 constexpr size_t alloc_limit = size_t(256) << 20;
 // One call in this many may hold large arrays, for the modules that have a
-// path of their own for large sizes.
-constexpr unsigned large_every = 128;
+// path of their own for large sizes (LAGKIT_FUZZ_LARGE_EVERY in the
+// environment changes it; the replay tests allow them in every call).
+unsigned large_every = 128;
 
 size_t element_count(const mxArray* a) { return lkh_data_bytes(a) / lkh_class_size(lkh_class_of(a)); }
 
@@ -207,6 +208,7 @@ void decode(const uint8_t* data, size_t size, call& c, bool large_allowed)
     reader r{data, size};
     c.nlhs = r.u8() % 4;
     int nrhs = r.u8() % 7;
+    size_t large_left = large_total;
     for (int i = 0; i < nrhs; i++) {
         uint8_t flags = r.u8();
         if ((flags & (flag_share | flag_same)) && !c.args.empty()) {
@@ -246,7 +248,9 @@ void decode(const uint8_t* data, size_t size, call& c, bool large_allowed)
             a = lkh_create_reported(cls, m, n, is_complex);
             read_values(r, 0);
         } else {
-            const size_t cap = large_allowed && (m > max_elements || n > max_elements) ? large_elements : max_elements;
+            size_t cap = max_elements;
+            if (large_allowed)
+                cap = std::max(max_elements, std::min(large_elements, large_left));
             // The trailing dimensions shrink first, then the columns.
             size_t product = 1;
             for (size_t k = 0; k < dims.size(); k++) {
@@ -271,6 +275,7 @@ void decode(const uint8_t* data, size_t size, call& c, bool large_allowed)
         }
         if (!a) std::abort();
         c.owned.push_back(a);
+        large_left -= std::min(large_left, count);
         int b = -1;
         if (lkh_real(a)) {
             c.blocks.push_back({a, false});
@@ -720,10 +725,16 @@ std::string describe(const call& c)
     return s;
 }
 
+// The call's description as decoded, before the call ran; made only with
+// tracing on, as it is slow beside a small call. Otherwise a broken rule
+// describes the call as it stands afterwards (replay the input with
+// LAGKIT_FUZZ_TRACE=1 to see the values it started from).
 std::string description;
+const call* current = nullptr;
 
 [[noreturn]] void broken(const std::string& what, const std::string& error, const std::string& printed)
 {
+    if (description.empty() && current) description = describe(*current) + " (values after the call)";
     std::fprintf(stderr, "\n%s: %s\n  call: %s\n  error: \"%s\"\n  printed: \"%s\"\n", rules->name, what.c_str(),
                  description.c_str(), error.c_str(), printed.c_str());
     std::abort();
@@ -807,6 +818,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     lkh_set_output_sentinel(1);
     const char* t = std::getenv("LAGKIT_FUZZ_TRACE");
     trace = t && *t && *t != '0';
+    const char* every = std::getenv("LAGKIT_FUZZ_LARGE_EVERY");
+    if (every && std::atoi(every) > 0) large_every = static_cast<unsigned>(std::atoi(every));
     return 0;
 }
 
@@ -816,7 +829,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decode(data, size, c, rules->large && calls_made++ % large_every == 0);
     if (rules->work(c.in) > max_steps) return -1;
     const int nrhs = static_cast<int>(c.in.size());
-    description = describe(c);
+    current = &c;
+    description = trace ? describe(c) : std::string();
 
     // A result matrix that is overwritten whole and never read starts out as
     // sentinels, so an element the module skips shows; not where another
@@ -888,10 +902,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (failed) {
         for (size_t b = 0; b < c.blocks.size(); b++) {
-            snapshot now = take(c.blocks[b].owner);
-            if (now.real_bytes && std::memcmp(now.real.data(), before[b].real.data(), now.real_bytes) != 0)
+            const mxArray* owner = c.blocks[b].owner;
+            if (before[b].real_bytes && std::memcmp(lkh_real(owner), before[b].real.data(), before[b].real_bytes) != 0)
                 broken("a failed call changed storage block " + std::to_string(b), error, printed);
-            if (now.imag != before[b].imag) broken("a failed call changed the imaginary part of block " + std::to_string(b), error, printed);
+            if (lkh_imag(owner) && std::memcmp(lkh_imag(owner), before[b].imag.data(), before[b].imag.size()) != 0)
+                broken("a failed call changed the imaginary part of block " + std::to_string(b), error, printed);
         }
         for (mxArray* s : slots)
             if (s) broken("a failed call handed back a matrix", error, printed);
@@ -903,19 +918,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rules->reference(v, outs);
     for (size_t b = 0; b < c.blocks.size(); b++) {
         const mxArray* owner = c.blocks[b].owner;
-        snapshot now = take(owner);
-        const bool dbl = lkh_class_of(owner) == lkh_double;
-        for (size_t i = 0; i < now.real.size(); i++) {
-            const bool same = dbl ? same_double(now.real[i], copy[b].real[i])
-                                  : std::memcmp(&now.real[i], &copy[b].real[i], std::min(sizeof(double), now.real_bytes - i * sizeof(double))) == 0;
-            if (!same) {
-                char buf[200];
-                std::snprintf(buf, sizeof buf, "storage block %zu element %zu is %.17g, the reference gives %.17g", b, i,
-                              now.real[i], copy[b].real[i]);
-                broken(buf, error, printed);
+        if (lkh_class_of(owner) != lkh_double) {
+            // Nothing writes into storage of another class.
+            if (std::memcmp(lkh_real(owner), before[b].real.data(), before[b].real_bytes) != 0)
+                broken("the call changed storage block " + std::to_string(b), error, printed);
+        } else {
+            const double* now = static_cast<const double*>(lkh_real(owner));
+            for (size_t i = 0; i < before[b].real_bytes / sizeof(double); i++) {
+                if (!same_double(now[i], copy[b].real[i])) {
+                    char buf[200];
+                    std::snprintf(buf, sizeof buf, "storage block %zu element %zu is %.17g, the reference gives %.17g", b,
+                                  i, now[i], copy[b].real[i]);
+                    broken(buf, error, printed);
+                }
             }
         }
-        if (now.imag != copy[b].imag) broken("the call changed the imaginary part of block " + std::to_string(b), error, printed);
+        if (lkh_imag(owner) && std::memcmp(lkh_imag(owner), before[b].imag.data(), before[b].imag.size()) != 0)
+            broken("the call changed the imaginary part of block " + std::to_string(b), error, printed);
     }
     if (filled && holds_sentinel(static_cast<const double*>(lkh_real(target->a)), target->count))
         broken("an element of the in-place result was never written", error, printed);

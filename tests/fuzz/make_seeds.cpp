@@ -73,8 +73,10 @@ void lagsqdist()
     seed(m, 0, 4).view_new(0, 0, 12, 1, false, {}, fill_ties | 0x44).view(0, 0, 12, 1, true)
         .nd({2, 2, 3}).dbl(2, 6, {0, 0, 0, 1, 1, 0, 2, 2, 0, 6, 6, 0});
     // Large enough for the path taken by results of 2^22 elements and more.
-    seed(m, 0, 4).dbl(size_t(1) << 19, 1, {0, 0.5}, fill_ramp).dbl(size_t(1) << 19, 1, {}, fill_ties)
-        .dbl(size_t(1) << 18, 16).dbl(2, 16, {0, 0, 1, 7, 1000, 3, 65536, 262144}, fill_ramp);
+    seed(m, 0, 4).dbl(size_t(1) << 16, 1, {0, 0.5}, fill_ramp).dbl(size_t(1) << 16, 1, {}, fill_ties)
+        .dbl(size_t(1) << 16, 64).dbl(2, 64, {0, 0});
+    seed(m, 0, 5).dbl(size_t(1) << 17, 1, {}, fill_any | 0x48).same(0).dbl(size_t(1) << 16, 64)
+        .dbl(2, 64, {0, 1, 2, 0, 3, 3}).dbl(1, 1, {1.5});
 }
 
 void meanratio()
