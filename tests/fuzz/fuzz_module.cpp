@@ -198,7 +198,7 @@ void add_view(call& c, fuzz_input::reader& r)
     mxArray* v = lkh_view(owner, at, m, n);
     if (!v) std::abort();
     c.owned.push_back(v);
-    c.args.push_back({v, m * n ? b : -1, at, m * n, {m, n}});
+    c.args.push_back({v, m * n != 0 ? b : -1, at, m * n, {m, n}});
     c.in.push_back(v);
 }
 
