@@ -315,15 +315,13 @@ bool overlap(const seen& x, size_t x_count, const seen& y, size_t y_count)
 }
 
 // The outcome the module's checks give: an error (its exact message, what is
-// printed before it) or success. `alternative`, when set, is a second error
-// that is as right as the first (a limit the model knows only roughly).
+// printed before it) or success.
 struct outcome {
     std::string error;
     std::string printed;
-    std::string alternative;
 };
 outcome ok() { return {}; }
-outcome fail(std::string msg, std::string printed = "") { return {std::move(msg), std::move(printed), ""}; }
+outcome fail(std::string msg, std::string printed = "") { return {std::move(msg), std::move(printed)}; }
 
 std::string out_of_memory(size_t bytes) { return "Out of memory: cannot allocate " + std::to_string(bytes) + " bytes"; }
 
@@ -459,12 +457,14 @@ void reference_boxtotal(const view_of_call& c, std::vector<expected_output>&)
 
 // Bytes of memory a call may ask for before the module refuses it: the
 // machine's physical memory, or the address-space limit where lower.
-double memory_limit()
+uint64_t memory_limit()
 {
-    double phys = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    uint64_t limit = UINT64_MAX;
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) limit = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
     struct rlimit rl;
-    if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) phys = std::min(phys, static_cast<double>(rl.rlim_cur));
-    return phys;
+    if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) limit = std::min<uint64_t>(limit, rl.rlim_cur);
+    return limit;
 }
 
 outcome model_multibox(const view_of_call& c)
@@ -497,18 +497,12 @@ outcome model_multibox(const view_of_call& c)
     const int64_t rows = c.nrhs() == 4 ? m : m + g;
     const size_t out_bytes = static_cast<size_t>(rows * q) * sizeof(double);
     const size_t scratch_bytes = static_cast<size_t>(l * q) * sizeof(double);
-    // The output and two scratch blocks against the machine. How the module
-    // counts them is its own: near the limit either error is right.
-    const double need = static_cast<double>(out_bytes) + 2.0 * static_cast<double>(scratch_bytes);
-    const double limit = memory_limit();
+    // The output and two scratch blocks against the machine, then each
+    // request against what the host grants.
+    const uint64_t need = static_cast<uint64_t>(out_bytes) + 2 * static_cast<uint64_t>(scratch_bytes);
+    if (need > memory_limit()) return fail("MULTIBOX: not enough memory");
     const std::string host_error = out_bytes > alloc_limit ? out_of_memory(out_bytes)
                                    : scratch_bytes > alloc_limit ? out_of_memory(scratch_bytes) : "";
-    if (need > 2 * limit) return fail("MULTIBOX: not enough memory");
-    if (need > limit / 2) {
-        outcome o = fail("MULTIBOX: not enough memory");
-        o.alternative = host_error;
-        return o;
-    }
     if (!host_error.empty()) return fail(host_error);
     return ok();
 }
@@ -893,7 +887,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The outcome the checks give, in their order.
     if (failed != !expect.error.empty() ||
-        (failed && error != expect.error && (expect.alternative.empty() || error != expect.alternative))) {
+        (failed && error != expect.error)) {
         const std::string want = expect.error.empty() ? "success" : "the error \"" + expect.error + "\"";
         broken("the checks in order give " + want, error, printed);
     }
