@@ -43,6 +43,14 @@
 #include <limits>
 #include <vector>
 
+// Per-element loops the fuzzer need not see: their branches say nothing about
+// the module, and coverage tracing in them costs more than the call.
+#if defined(__clang__)
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_NO_COVERAGE
+#endif
+
 namespace fuzz_input {
 
 // Largest number of elements the decoder gives one array; arrays given a
@@ -110,7 +118,7 @@ struct reader {
     }
 };
 
-inline double read_value(reader& r)
+FUZZ_NO_COVERAGE inline double read_value(reader& r)
 {
     uint8_t c = r.u8();
     if (c < value_special) return (static_cast<int>(c) - 64) / 4.0;
@@ -136,7 +144,7 @@ inline size_t read_dim(reader& r, bool huge_allowed, bool large_allowed = false)
 }
 
 // The element values of one array: k explicit values, the rest from the fill.
-inline std::vector<double> read_values(reader& r, size_t count)
+FUZZ_NO_COVERAGE inline std::vector<double> read_values(reader& r, size_t count)
 {
     size_t k = r.u8();
     std::vector<double> explicit_values;

@@ -52,11 +52,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define LAGKIT_FUZZ_POISON 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
 #define LAGKIT_FUZZ_POISON 1
 #endif
+#endif
+#ifdef LAGKIT_FUZZ_POISON
+#include <sanitizer/asan_interface.h>
 #endif
 
 #ifndef LAGKIT_FUZZ_MODULE
@@ -89,24 +93,31 @@ T saturate(double v)
     return static_cast<T>(std::nearbyint(v));
 }
 
-// Stores values into data of class cls, converted as the host converts.
-void store(void* data, lkh_class cls, const std::vector<double>& v)
+template <class T>
+FUZZ_NO_COVERAGE void store_as(void* data, const std::vector<double>& v, T (*convert)(double))
 {
-    for (size_t i = 0; i < v.size(); i++) {
-        double x = v[i];
-        switch (cls) {
-        case lkh_double: static_cast<double*>(data)[i] = x; break;
-        case lkh_single: static_cast<float*>(data)[i] = static_cast<float>(x); break;
-        case lkh_int8: static_cast<int8_t*>(data)[i] = saturate<int8_t>(x); break;
-        case lkh_uint8: static_cast<uint8_t*>(data)[i] = saturate<uint8_t>(x); break;
-        case lkh_int16: static_cast<int16_t*>(data)[i] = saturate<int16_t>(x); break;
-        case lkh_uint16: case lkh_char: static_cast<uint16_t*>(data)[i] = saturate<uint16_t>(x); break;
-        case lkh_int32: static_cast<int32_t*>(data)[i] = saturate<int32_t>(x); break;
-        case lkh_uint32: static_cast<uint32_t*>(data)[i] = saturate<uint32_t>(x); break;
-        case lkh_int64: static_cast<int64_t*>(data)[i] = saturate<int64_t>(x); break;
-        case lkh_uint64: static_cast<uint64_t*>(data)[i] = saturate<uint64_t>(x); break;
-        case lkh_logical: static_cast<uint8_t*>(data)[i] = x != 0; break;
-        }
+    T* d = static_cast<T*>(data);
+    for (size_t i = 0; i < v.size(); i++) d[i] = convert(v[i]);
+}
+
+float to_single(double x) { return static_cast<float>(x); }
+uint8_t to_logical(double x) { return x != 0; }
+
+// Stores values into data of class cls, converted as the host converts.
+FUZZ_NO_COVERAGE void store(void* data, lkh_class cls, const std::vector<double>& v)
+{
+    switch (cls) {
+    case lkh_double: std::memcpy(data, v.data(), v.size() * sizeof(double)); break;
+    case lkh_single: store_as(data, v, to_single); break;
+    case lkh_int8: store_as(data, v, saturate<int8_t>); break;
+    case lkh_uint8: store_as(data, v, saturate<uint8_t>); break;
+    case lkh_int16: store_as(data, v, saturate<int16_t>); break;
+    case lkh_uint16: case lkh_char: store_as(data, v, saturate<uint16_t>); break;
+    case lkh_int32: store_as(data, v, saturate<int32_t>); break;
+    case lkh_uint32: store_as(data, v, saturate<uint32_t>); break;
+    case lkh_int64: store_as(data, v, saturate<int64_t>); break;
+    case lkh_uint64: store_as(data, v, saturate<uint64_t>); break;
+    case lkh_logical: store_as(data, v, to_logical); break;
     }
 }
 
@@ -140,7 +151,7 @@ struct call {
     }
 };
 
-std::vector<double> clean_values(fuzz_input::reader& r, size_t count)
+FUZZ_NO_COVERAGE std::vector<double> clean_values(fuzz_input::reader& r, size_t count)
 {
     std::vector<double> v = fuzz_input::read_values(r, count);
     // Modules copy input values to their outputs: an input must not hold
@@ -735,12 +746,20 @@ const call* current = nullptr;
 }
 
 // Every double bit for bit equal, NaN matching any NaN, -0 and +0 told apart.
-bool same_double(double a, double b)
+FUZZ_NO_COVERAGE bool same_double(double a, double b)
 {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool holds_sentinel(const double* d, size_t count)
+// The first element where a and b differ by the rule of same_double, or n.
+FUZZ_NO_COVERAGE size_t first_difference(const double* a, const double* b, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (!same_double(a[i], b[i])) return i;
+    return n;
+}
+
+FUZZ_NO_COVERAGE bool holds_sentinel(const double* d, size_t count)
 {
     for (size_t i = 0; i < count; i++)
         if (std::memcmp(d + i, &lkh_sentinel_bits, sizeof(double)) == 0) return true;
@@ -755,7 +774,7 @@ struct snapshot {
     std::vector<unsigned char> imag;
 };
 
-snapshot take(const mxArray* owner)
+FUZZ_NO_COVERAGE snapshot take(const mxArray* owner)
 {
     snapshot s;
     s.real_bytes = lkh_data_bytes(owner);
@@ -769,7 +788,7 @@ snapshot take(const mxArray* owner)
 }
 
 // Poisons (or unpoisons) the parts of double blocks that no argument covers.
-void poison_uncovered(const call& c, bool on)
+FUZZ_NO_COVERAGE void poison_uncovered(const call& c, bool on)
 {
 #ifdef LAGKIT_FUZZ_POISON
     for (size_t b = 0; b < c.blocks.size(); b++) {
@@ -918,13 +937,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 broken("the call changed storage block " + std::to_string(b), error, printed);
         } else {
             const double* now = static_cast<const double*>(lkh_real(owner));
-            for (size_t i = 0; i < before[b].real_bytes / sizeof(double); i++) {
-                if (!same_double(now[i], copy[b].real[i])) {
-                    char buf[200];
-                    std::snprintf(buf, sizeof buf, "storage block %zu element %zu is %.17g, the reference gives %.17g", b,
-                                  i, now[i], copy[b].real[i]);
-                    broken(buf, error, printed);
-                }
+            const size_t n = before[b].real_bytes / sizeof(double), i = first_difference(now, copy[b].real.data(), n);
+            if (i < n) {
+                char buf[200];
+                std::snprintf(buf, sizeof buf, "storage block %zu element %zu is %.17g, the reference gives %.17g", b, i,
+                              now[i], copy[b].real[i]);
+                broken(buf, error, printed);
             }
         }
         if (lkh_imag(owner) && std::memcmp(lkh_imag(owner), before[b].imag.data(), before[b].imag.size()) != 0)
@@ -941,12 +959,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             broken("output " + std::to_string(o.slot) + " is not a real " + std::to_string(o.m) + "x" + std::to_string(o.n) + " matrix", error, printed);
         const double* d = static_cast<const double*>(lkh_real(s));
         if (holds_sentinel(d, o.v.size())) broken("output " + std::to_string(o.slot) + " has an element that was never written", error, printed);
-        for (size_t i = 0; i < o.v.size(); i++)
-            if (!same_double(d[i], o.v[i])) {
-                char buf[200];
-                std::snprintf(buf, sizeof buf, "output %zu element %zu is %.17g, the reference gives %.17g", o.slot, i, d[i], o.v[i]);
-                broken(buf, error, printed);
-            }
+        const size_t i = first_difference(d, o.v.data(), o.v.size());
+        if (i < o.v.size()) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "output %zu element %zu is %.17g, the reference gives %.17g", o.slot, i, d[i], o.v[i]);
+            broken(buf, error, printed);
+        }
     }
     for (size_t i = 0; i < slots.size(); i++)
         if (slots[i] && !expected_slot[i]) broken("slot " + std::to_string(i) + " holds a matrix the module does not hand back", error, printed);
