@@ -67,7 +67,9 @@ TEST(Frame, TooLarge)
 
 #ifdef __linux__
 // memory_limit in a child process whose address-space limit is set to
-// `cur` first (the parent keeps its own).
+// `cur` first (the parent keeps its own); 0 when the limit could not be set
+// or does not hold (qemu's user-mode emulator, which runs the 32-bit tests
+// on some machines, accepts the call and applies nothing).
 uint64_t memory_limit_under(rlim_t cur)
 {
     int fd[2];
@@ -78,7 +80,9 @@ uint64_t memory_limit_under(rlim_t cur)
         getrlimit(RLIMIT_AS, &as);
         as.rlim_cur = cur;
         uint64_t got = 0;
-        if (setrlimit(RLIMIT_AS, &as) == 0) got = memory_limit();
+        struct rlimit now;
+        if (setrlimit(RLIMIT_AS, &as) == 0 && getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur == cur)
+            got = memory_limit();
         ssize_t w = write(fd[1], &got, sizeof got);
         _exit(w == sizeof got ? 0 : 1);
     }
@@ -112,26 +116,33 @@ TEST(Frame, MemoryLimitIsThePhysicalMemoryOrTheAddressSpaceLimit)
     ASSERT_GT(physical, 0u);
     const uint64_t addressable = static_cast<uint64_t>(SIZE_MAX);
     const uint64_t machine = physical < addressable ? physical : addressable;
-    // A limit below the machine's memory is the answer, whatever it is
-    // (limits a 32-bit rlim_t cannot hold are left out).
-    const uint64_t most = static_cast<uint64_t>(RLIM_INFINITY);
-    for (uint64_t cur : {uint64_t(1) << 26, uint64_t(1) << 30, physical / 2 + 12345}) {
-        if (cur >= most || (as.rlim_max != RLIM_INFINITY && cur > as.rlim_max)) continue;
-        const uint64_t want = cur < machine ? cur : machine;
-        EXPECT_EQ(memory_limit_under(static_cast<rlim_t>(cur)), want) << cur;
+    // With no limit: the physical memory (MemTotal is in whole kB), or on a
+    // 32-bit build at most what a pointer addresses (its system may report
+    // less memory than the machine has).
+    if (as.rlim_cur == RLIM_INFINITY) {
+        const uint64_t got = memory_limit();
+        if (machine == addressable) {
+            EXPECT_GT(got, 0u);
+            EXPECT_LE(got, addressable);
+        } else {
+            EXPECT_GE(got, physical);
+            EXPECT_LE(got, physical + 1023);
+        }
     }
-    // No limit, or one above the machine's memory: the physical memory
-    // (MemTotal is in whole kB), or all a pointer can address.
-    if (as.rlim_max == RLIM_INFINITY) {
-        for (uint64_t cur : {most, physical * 2}) {
-            if (cur > most) continue;
-            const uint64_t got = memory_limit_under(static_cast<rlim_t>(cur));
-            if (machine == addressable) {
-                EXPECT_EQ(got, addressable);
-            } else {
-                EXPECT_LE(got, physical + 1023) << cur;
-                EXPECT_GE(got, physical) << cur;
-            }
+    // A limit below the machine's memory is the answer, whatever it is; one
+    // above changes nothing (limits a 32-bit rlim_t cannot hold are left out).
+    const uint64_t most = static_cast<uint64_t>(RLIM_INFINITY);
+    for (uint64_t cur : {uint64_t(1) << 26, uint64_t(1) << 30, physical / 2 + 12345, physical * 2}) {
+        if (cur >= most || (as.rlim_max != RLIM_INFINITY && cur > as.rlim_max)) continue;
+        const uint64_t got = memory_limit_under(static_cast<rlim_t>(cur));
+        if (got == 0) GTEST_SKIP() << "an address-space limit does not hold here";
+        if (cur < machine) {
+            EXPECT_EQ(got, cur);
+        } else if (machine == addressable) {
+            EXPECT_LE(got, addressable) << cur;
+        } else {
+            EXPECT_GE(got, physical) << cur;
+            EXPECT_LE(got, physical + 1023) << cur;
         }
     }
 }

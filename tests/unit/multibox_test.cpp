@@ -326,11 +326,13 @@ TEST(Multibox, RefusesMoreThanTheAddressSpaceLimit)
         const double over = double((limit + (uint64_t(64) << 20)) / 40), fits = double((uint64_t(64) << 20) / 40);
         Args refused = passes(dbl(2, 1), scalar(over), scalar(1));
         Args runs = passes(dbl(2, 1), scalar(fits), scalar(1));
-        struct rlimit as;
+        struct rlimit as, now;
         getrlimit(RLIMIT_AS, &as);
         as.rlim_cur = static_cast<rlim_t>(limit);
-        if (setrlimit(RLIMIT_AS, &as) != 0) {
-            report = "setrlimit failed";
+        if (setrlimit(RLIMIT_AS, &as) != 0 || getrlimit(RLIMIT_AS, &now) != 0 || now.rlim_cur != as.rlim_cur) {
+            // qemu's user-mode emulator (the 32-bit tests on some machines)
+            // accepts the limit and applies nothing.
+            report = "no limit";
         } else {
             Result r = call(mod, 1, refused.in);
             report = r.error + ", created " + std::to_string(r.report.matrices_created) + ", allocated " +
@@ -349,6 +351,7 @@ TEST(Multibox, RefusesMoreThanTheAddressSpaceLimit)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (got == "no limit") GTEST_SKIP() << "an address-space limit does not hold here";
     EXPECT_EQ(got, "MULTIBOX: not enough memory, created 0, allocated 0; then ran");
 }
 #endif
