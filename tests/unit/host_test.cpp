@@ -2,6 +2,7 @@
 // jump, out-of-memory, and what mxGetPr gives.
 #include "testing.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace harness;
@@ -157,8 +158,8 @@ TEST(Host, ViewsOutsideTheDataOrOfOtherKindsAreRefused)
     Array base = col({1, 2, 3});
     struct { size_t offset, m, n; bool made; } table[] = {
         {0, 3, 1, true},  {2, 1, 1, true},  {3, 0, 1, true},  {3, 1, 1, false},
-        {1, 3, 1, false}, {0, 2, 2, false}, {size_t(1) << 62, 1, 1, false},
-        {0, size_t(1) << 62, 4, false},
+        {1, 3, 1, false}, {0, 2, 2, false}, {SIZE_MAX / 4, 1, 1, false},
+        {0, SIZE_MAX / 2, 4, false},
     };
     for (auto& t : table) {
         mxArray* v = lkh_view(base.get(), t.offset, t.m, t.n);
@@ -184,7 +185,7 @@ TEST(Host, NdArraysReportTheTrailingDimensionsAsColumns)
         EXPECT_EQ(mxGetN(a.get()), t.n);
         EXPECT_EQ(lkh_data_bytes(a.get()), t.m * t.n * sizeof(double));
     }
-    const size_t huge[] = {2, size_t(1) << 40, size_t(1) << 40};
+    const size_t huge[] = {2, SIZE_MAX / 2, 4};
     EXPECT_EQ(lkh_create_nd(lkh_double, 3, huge, 0), nullptr);
 }
 
