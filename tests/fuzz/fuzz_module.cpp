@@ -642,9 +642,11 @@ double work_multibox(const inputs& in)
         if (!(p >= 1) || p >= huge_dim) return 0;
     }
     double g = p * (s - 1), l = s + m + g;
-    // Scratch or output beyond the host's limit ends the call before any pass.
-    double limit = static_cast<double>(alloc_limit / sizeof(double));
-    if (l * q > limit || (m + g) * q > limit) return 0;
+    // Scratch or output beyond the host's limit ends the call before any pass,
+    // but only after an output within it was made (and filled).
+    double limit = static_cast<double>(alloc_limit / sizeof(double)), rows = in.size() == 4 ? m : m + g;
+    if (rows * q > limit) return 0;
+    if (l * q > limit) return rows * q;
     return (p + 2) * l * q;
 }
 
