@@ -59,7 +59,9 @@ run_one() {
 status=0
 nice=
 if [ "$mode" = --parallel ]; then
+  # At low priority on a busy machine one input can wait long for a core.
   nice="nice -n 10"
+  timeout=${FUZZ_TIMEOUT:-300}
   pids=()
   for m in "${modules[@]}"; do run_one "$m" > "$dir/logs/$m.summary" & pids+=($!); done
   for i in "${!pids[@]}"; do

@@ -25,8 +25,11 @@
 // messages and what is printed before them), reference_<name> (the call on
 // the copied storage through its plain loop in tests/reference/, expected
 // outputs included) and, where a call's work is not about the sum of its
-// input sizes, work_<name>; then add a row to all_rules. The CMake list of
-// modules builds fuzz_<name>; seeds go in make_seeds.cpp.
+// input sizes, work_<name>; then add a row to all_rules (with the input it
+// writes in place, if any, and whether it has a path of its own for large
+// sizes). The CMake list of modules builds fuzz_<name> and the replay test
+// fuzz.replay.<name>; seeds go in make_seeds.cpp, the inputs of findings in
+// tests/fuzz/findings/<name>/.
 #include "fuzz_input.h"
 #include "lkhost.h"
 #include "mex.h"
@@ -743,9 +746,11 @@ double work_multibox(const inputs& in)
         if (!(p >= 1) || p >= huge_dim) return 0;
     }
     double g = p * (s - 1), l = s + m + g;
-    // Scratch or output beyond the host's limit ends the call before any pass.
-    double limit = static_cast<double>(alloc_limit / sizeof(double));
-    if (l * q > limit || (m + g) * q > limit) return 0;
+    // Scratch or output beyond the host's limit ends the call before any pass,
+    // but only after an output within it was made (and filled).
+    double limit = static_cast<double>(alloc_limit / sizeof(double)), rows = in.size() == 4 ? m : m + g;
+    if (rows * q > limit) return 0;
+    if (l * q > limit) return rows * q;
     return (p + 2) * l * q;
 }
 
