@@ -265,15 +265,17 @@ static void frames(const double* x, const double* starts, const double* lags, pt
 /* Terms a thread should have at least, so that starting it pays. */
 static const double terms_per_thread = 1e6;
 
-/* Takes blocks of `chunk` frames from *next until none is left. */
-static void frames_shared(std::atomic<int32_t>* next, int32_t chunk, const double* x, const double* starts,
+/* Takes blocks of `chunk` frames from *next until none is left (64 bits:
+   the count runs past nf by a block per thread). */
+static void frames_shared(std::atomic<int64_t>* next, int32_t chunk, const double* x, const double* starts,
                           int32_t nf, const double* lags, ptrdiff_t lag_step, int32_t nl, int32_t w, double* d,
                           double* p, bool avx2)
 {
     for (;;) {
-        const int32_t j0 = next->fetch_add(chunk);
+        const int64_t j0 = next->fetch_add(chunk);
         if (j0 >= nf) return;
-        frames(x, starts, lags, lag_step, nl, w, d, p, j0, nf - j0 < chunk ? nf : j0 + chunk, avx2);
+        const int32_t j1 = nf - j0 < chunk ? nf : static_cast<int32_t>(j0 + chunk);
+        frames(x, starts, lags, lag_step, nl, w, d, p, static_cast<int32_t>(j0), j1, avx2);
     }
 }
 
@@ -301,7 +303,7 @@ static void framediff(const double* x, const double* starts, int32_t nf, int32_t
     }
     // About eight blocks per thread.
     const int32_t chunk = nf / (8 * t) > 1 ? nf / (8 * t) : 1;
-    std::atomic<int32_t> next(0);
+    std::atomic<int64_t> next(0);
     std::vector<std::thread> pool;
     try {
         pool.reserve(static_cast<size_t>(t - 1));
