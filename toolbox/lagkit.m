@@ -6,10 +6,12 @@
 % Lag-domain differences
 %   lagsqdist      - block sums of squared differences at lag pairs, in place
 %   meanratio      - cumulative-mean normalisation of every column, in place
+%   framediff      - squared-difference function and its power frame by frame, at given lags
 %
 % Period picking
 %   dippick        - per column, the first dip below an absolute threshold
 %   dippick2       - per column, the first dip below the column's minimum plus T
+%   framepath      - best path through each frame's period candidates and an unvoiced state
 %
 % Running windows
 %   boxtotal       - forward running sums down each column, in place
