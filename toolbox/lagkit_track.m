@@ -1,194 +1,538 @@
-function [f0, ap, t] = lagkit_track(x, fs, varargin)
-% LAGKIT_TRACK  Fundamental frequency and aperiodicity of a signal, frame by frame.
+function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
+% LAGKIT_TRACK  Fundamental frequency, aperiodicity and voicing, frame by frame.
 %
-%   [f0, ap, t] = lagkit_track(x, fs)
-%   [f0, ap, t] = lagkit_track(x, fs, 'Name', value, ...)
+%   [f0, ap, t, pv] = lagkit_track(x, fs)
+%   [f0, ap, t, pv] = lagkit_track(x, fs, 'Name', value, ...)
 %
-%   x    the signal (a vector, any numeric class), fs its sampling rate in Hz.
-%   f0   fundamental frequency of each frame in Hz (a row), NaN where the frame
-%        is judged unperiodic (its aperiodicity is above the voicing limit).
-%   ap   aperiodicity of each frame (a row): the normalised difference at the
-%        chosen period, near 0 for a strictly periodic frame, near 1 for noise.
-%   t    time of each frame in seconds (a row): the centre of its window.
+%   x    the signal: a real numeric vector, or a matrix with one channel per
+%        column (any numeric class). Each channel is tracked on its own.
+%   fs   its sampling rate in Hz, finite and positive.
+%   f0   fundamental frequency in Hz: one row per frame, one column per
+%        channel; NaN where the frame is judged unvoiced. Always within
+%        [Lowest, Highest].
+%   ap   aperiodicity, the same shape: the normalised difference at the
+%        frame's best period, near 0 for a strictly periodic frame, near 1
+%        for noise, 1 for silence; NaN for frames whose window or lags reach
+%        a NaN or Inf sample.
+%   t    time of each frame in seconds: one column shared by all channels.
+%   pv   voicing probability, the shape of f0, in [0, 1]; f0 is given where
+%        pv >= Voicing.
 %
 %   Options (name, default):
-%     'Lowest'     50     lowest fundamental searched for, in Hz
-%     'Highest'    1000   highest fundamental searched for, in Hz
-%     'Threshold'  0.1    dip threshold of the period pick
-%     'Hop'        0.005  frame step in seconds, rounded to whole samples
-%     'Window'     []     window in seconds; default the longest period,
-%                         ceil(fs/Lowest) samples; rounded up to whole hops
-%     'Voicing'    0.35   voicing limit on the aperiodicity
-%     'Relative'   false  true: a dip counts when it lies below the frame's
-%                         own lowest difference plus Threshold (dippick2),
-%                         instead of below Threshold itself (dippick);
-%                         use it on noisy signals: noise leaves d' near
-%                         1/(1+SNR) at the period (0.09 at 10 dB), and a
-%                         frame with no dip below 0.1 takes its lowest d',
-%                         often at a multiple of the period
-%     'Local'      []     span in seconds of the best-local-estimate step;
-%                         default the window; 0 turns the step off
+%     'Lowest'   50      lowest fundamental searched for, in Hz (> 0)
+%     'Highest'  1000    highest fundamental, in Hz (> Lowest, <= fs/2);
+%                        the default is lowered to fs/2 at rates below 2000
+%     'Hop'      0.005   frame step in seconds, rounded to whole samples
+%     'Window'   []      window in seconds, rounded to whole samples;
+%                        default 1.5 / Lowest
+%     'Voicing'  0.5     a frame is voiced where pv >= Voicing (0 to 1)
 %
-%   The difference function of a frame starting at sample s, over a window
-%   of W samples, is d(tau) = sum over k = s..s+W-1 of (x(k) - x(k+tau))^2,
-%   normalised as d'(0) = 1, d'(tau) = d(tau) / mean(d(1..tau)). The
-%   period is the first dip of d' between fs/Highest and fs/Lowest, refined
-%   between samples by a parabola, and ap is d' at the refined period.
-%   Then each frame is compared with the most periodic frame (lowest ap)
-%   within the Local span around it: where their fundamentals differ by
-%   more than 20 %, the frame's period is picked again within 20 % of that
-%   frame's. This mends most octave errors at the edges of voiced stretches.
+%   Frame j (from 0) starts at sample j*hop, and its difference at lag L is
+%     d(L) = sum over its window of (x(k) - x(k+L))^2,
+%   normalised by the power of both stretches, p(L) = sum of x(k)^2 +
+%   x(k+L)^2: d(L)/p(L) is 0 for a periodic frame at its period and about 1
+%   for noise. Each window is summed on its own, so a frame depends only on
+%   the samples its window and lags reach.
 %
-%   Needs the lagkit modules lagsqdist, boxtotal, meanratio, dippick,
-%   dippick2, vertexfit, fracsample and spanlow on the path.
+%   The search runs in two passes. A coarse pass over every lag between
+%   the periods of Highest and Lowest works on the signal low-pass filtered
+%   and decimated to about 8 kHz; each frame keeps its deepest dips as
+%   period candidates. The track is the best path through the candidates
+%   and an unvoiced state, found by dynamic programming over all frames:
+%   deep dips score, jumps of the log-period between frames and changes of
+%   voicing cost, and frames far below the recording's loud parts lean to
+%   unvoiced. pv follows from how much better the best voiced path through
+%   a frame scores than the best unvoiced one. The fine pass then measures
+%   the difference at full rate only at lags near the chosen candidate and
+%   refines the period between samples with a parabola.
+%
+%   A frame whose window or lags (widened by the coarse pass's filter, a
+%   few samples) reach a NaN or Inf sample is unvoiced with ap NaN; other
+%   frames keep their candidates and ap, and non-finite samples count in no
+%   level. Long recordings are analysed in chunks of frames, so memory
+%   beyond the outputs stays bounded.
+%
+%   Needs the lagkit modules framediff and framepath on the path.
 %
 %   Example:
 %     fs = 16000; t = (0:fs-1)' / fs;
 %     x = sin(2*pi*220*t) + 0.5*sin(2*pi*440*t);
-%     [f0, ap, tt] = lagkit_track(x, fs);
+%     [f0, ap, tt, pv] = lagkit_track(x, fs);
 %     plot(tt, f0)
 
-  opt = struct('lowest', 50, 'highest', 1000, 'threshold', 0.1, ...
-               'hop', 0.005, 'window', [], 'voicing', 0.35, 'relative', false, ...
-               'local', []);
-  opt = parse_options(opt, varargin);
-  if ~isnumeric(fs) || ~isscalar(fs) || ~(fs > 0)
-    error('lagkit_track: fs should be a positive number');
+  if nargin < 2
+    print_usage();
   end
-  if ~(opt.lowest > 0 && opt.highest > opt.lowest)
-    error('lagkit_track: need 0 < Lowest < Highest');
-  end
+  x = check_signal(x);
+  fs = check_rate(fs);
+  opt = parse_options(varargin, fs);
 
-  x = double(x(:));
-  hop = max(1, round(opt.hop * fs));        % block length of lagsqdist
-  taumin = max(1, floor(fs / opt.highest)); % shortest period searched, samples
-  taumax = ceil(fs / opt.lowest);           % longest period searched, samples
-  if isempty(opt.window)
-    win = taumax;
-  else
-    win = round(opt.window * fs);
+  [n, nch] = size(x);
+  hop = round(opt.hop * fs);
+  win = round(opt.window * fs);
+  if hop < 1
+    error('lagkit:track:hop', ...
+          'lagkit_track: Hop should be at least one sample (%g s at this fs), got %g', 1 / fs, opt.hop);
   end
-  nb = max(1, ceil(win / hop));             % window in whole blocks
-  win = nb * hop;
-  nlag = taumax + 2;                        % lags 0 .. taumax+1, one row each
-
-  % Every block of hop samples is differenced at every lag; the last lag
-  % needs nlag-1 samples beyond the last block.
-  nblocks = floor((numel(x) - (nlag - 1)) / hop);
-  nframes = nblocks - nb + 1;
-  if nframes < 1
-    f0 = zeros(1, 0); ap = zeros(1, 0); t = zeros(1, 0);
-    return
+  if win < 1
+    error('lagkit:track:window', ...
+          'lagkit_track: Window should be at least one sample (%g s at this fs), got %g', 1 / fs, opt.window);
   end
 
-  bounds = [taumin, taumax + 1];            % rows of D searched for a period
-  if isempty(opt.local)
-    span = nb + 1;
-  else
-    span = 2 * round(opt.local * fs / hop / 2) + 1;
-  end
-  margin = floor(span / 2);
-
-  % Frames are analysed in chunks, to bound memory on long recordings; each
-  % chunk takes margin frames more on either side for the local step.
-  chunk = 1024;
-  lagf = zeros(1, nframes);
-  ap = zeros(1, nframes);
-  for j0 = 0:chunk:nframes - 1
-    j1 = min(j0 + chunk, nframes);          % frames j0 .. j1-1 are kept
-    a = max(0, j0 - margin);                % frames a .. b-1 are analysed
-    b = min(nframes, j1 + margin);
-    xs = x(a * hop + 1 : (b + nb - 1) * hop + nlag - 1);
-    [lf, p] = analyse(xs, b - a, hop, nb, nlag, bounds, span, opt);
-    lagf(j0 + 1 : j1) = lf(j0 - a + 1 : j1 - a);
-    ap(j0 + 1 : j1) = p(j0 - a + 1 : j1 - a);
-  end
-
-  f0 = fs ./ lagf;
-  f0(~(ap <= opt.voicing)) = NaN;
-  t = ((0:nframes-1) * hop + win / 2) / fs;
-end
-
-function [lagf, ap] = analyse(x, nframes, hop, nb, nlag, bounds, span, opt)
-  % Refined period (in samples) and aperiodicity of nframes frames, the
-  % first starting at the first sample of x.
-  nblocks = nframes + nb - 1;
-
-  % R(j, tau+1): sum over block j of (x(k) - x(k+tau))^2.
-  R = zeros(nblocks, nlag);
-  lags = [zeros(1, nlag); 0:nlag-1];
-  lagsqdist(x, x, R, lags, hop);
-
-  % Sum nb blocks into one window per frame: row j then covers the window
-  % that starts at block j. These are running sums down each column, so the
-  % rounding of a loud stretch stays behind once it has left the window:
-  % window sums within that rounding of zero (a few eps of everything the
-  % sum has seen) are cleared, so that silence after sound reads as silence.
-  seen = cumsum(R, 1);
-  boxtotal(R, nb);
-  W = R(1:nframes, :);
-  W(abs(W) <= 16 * eps * seen(nb:nblocks, :)) = 0;
-
-  % One column per frame, one row per lag, normalised by the cumulative mean.
-  D = zeros(nlag, nframes);
-  D(:, :) = W.';
-  clear R seen W
-  meanratio(D);
-
-  % The period pick: 0-based rows of D are lags.
-  lag = pick(D, bounds, opt);
-
-  % Sub-sample refinement: the offset of the parabola's vertex at each
-  % interior local minimum of every column (0 elsewhere).
-  [~, offset] = vertexfit(D);
-  col0 = (0:nframes-1) * nlag;              % 0-based start of each column
-  [lagf, ap] = refine(D, offset, col0, lag);
-
-  % Best local estimate: compare each frame with the most periodic frame
-  % around it, and pick again, near that frame's period, where the two
-  % disagree by more than 20 %.
-  if span > 1 && nframes >= 2
-    best = spanlow(ap, span * ones(1, nframes));
-    ref = lagf(best);
-    redo = find(abs(lagf - ref) > 0.2 * lagf);
-    for j = redo
-      lo = max(bounds(1), floor(ref(j) / 1.2));
-      hi = min(bounds(2), ceil(ref(j) / 0.8) + 1);
-      lag(j) = pick(D(:, j), [lo, hi], opt);
-    end
-    if ~isempty(redo)
-      [lagf(redo), ap(redo)] = refine(D, offset, col0(redo), lag(redo));
-    end
+  g = geometry(fs, opt, hop, win, n);
+  nf = g.nf;
+  t = ((0:nf-1).' * hop + g.tc) / fs;
+  f0 = NaN(nf, nch);
+  ap = NaN(nf, nch);
+  pv = zeros(nf, nch);
+  for c = 1:nch
+    [f0(:, c), ap(:, c), pv(:, c)] = track_channel(x, c, g, opt, fs);
   end
 end
 
-function lag = pick(D, bounds, opt)
-  % First acceptable dip of each column between the bounds (0-based rows).
-  if opt.relative
-    lag = dippick2(D, bounds, opt.threshold);
-  else
-    lag = dippick(D, bounds, opt.threshold);
+% ---------------------------------------------------------------------------
+% Parameters of the voicing and path costs (calibrated on synthetic speech).
+
+function p = tuning()
+  p.ncand = 5;          % candidates kept per frame
+  p.octave = 0.1;       % cost per octave of period beyond a frame's reference dip
+  p.within = 0.1;       % reference dip: the shortest this close to the deepest
+  p.jump = 0.6;         % cost per unit change of log-period between frames
+  p.vuc = 0.2;          % cost of a change between voiced and unvoiced
+  p.vthr = 0.45;        % strength of the unvoiced state at full level
+  p.lfloor = 25;        % dB below the loud parts where level starts to count
+  p.lslope = 0.1;       % unvoiced strength added per dB below that
+  p.loud = 0.95;        % quantile of frame levels taken as the loud parts
+  p.temp = 0.15;        % scale of the path margin in the voicing probability
+  p.rate = 8000;        % lowest rate of the coarse pass, Hz
+  p.chunk = 1024;       % frames per chunk
+end
+
+% ---------------------------------------------------------------------------
+% Input checks.
+
+function x = check_signal(x)
+  if ~isnumeric(x)
+    error('lagkit:track:signal', ...
+          'lagkit_track: X should be a real numeric vector or matrix, got a %s', class(x));
+  end
+  if ~isreal(x)
+    error('lagkit:track:complex', ...
+          'lagkit_track: X should be real, got complex values');
+  end
+  if ndims(x) > 2
+    error('lagkit:track:signal', ...
+          'lagkit_track: X should be a vector or a matrix with one channel per column, got %d dimensions', ndims(x));
+  end
+  if isrow(x)
+    x = x.';
+  elseif size(x, 1) > 1 && size(x, 1) < size(x, 2)
+    error('lagkit:track:orientation', ...
+          ['lagkit_track: X has %d rows and %d columns; channels go in columns, ' ...
+           'one row per sample (transpose X)'], size(x, 1), size(x, 2));
   end
 end
 
-function [lagf, ap] = refine(D, offset, col0, lag)
-  % Refined lag of each picked row, and d' read there, interpolated between
-  % rows. col0 holds the 0-based start of each picked row's column.
-  lagf = lag + offset(col0 + lag + 1);
-  pos = (col0 + lagf).';
-  fracsample(D(:), pos);
-  ap = pos.';
+function fs = check_rate(fs)
+  if ~isnumeric(fs) || ~isreal(fs) || ~isscalar(fs) || ~isfinite(fs) || ~(fs > 0)
+    error('lagkit:track:fs', ...
+          'lagkit_track: FS should be a finite positive number (the sampling rate in Hz)');
+  end
+  fs = double(fs);
 end
 
-function opt = parse_options(opt, args)
+function opt = parse_options(args, fs)
+  names = {'Lowest', 'Highest', 'Hop', 'Window', 'Voicing'};
+  opt = struct('lowest', 50, 'highest', [], 'hop', 0.005, 'window', [], 'voicing', 0.5);
   if mod(numel(args), 2) ~= 0
-    error('lagkit_track: options come in name, value pairs');
+    error('lagkit:track:options', ...
+          'lagkit_track: options come in name, value pairs; the last name has no value');
   end
   for i = 1:2:numel(args)
     name = args{i};
-    if ~ischar(name) || ~isfield(opt, lower(name))
-      error('lagkit_track: unknown option');
+    if ~ischar(name) || ~isrow(name)
+      error('lagkit:track:options', ...
+            'lagkit_track: option %d should be a name (one of %s)', (i + 1) / 2, strjoin(names, ', '));
     end
-    opt.(lower(name)) = args{i + 1};
+    k = find(strcmpi(name, names));
+    if isempty(k)
+      error('lagkit:track:unknownOption', ...
+            'lagkit_track: unknown option ''%s''; the options are %s', name, strjoin(names, ', '));
+    end
+    value = args{i + 1};
+    if strcmp(names{k}, 'Window') && isempty(value)
+      continue;                                 % the default window
+    end
+    if ~isnumeric(value) || ~isreal(value) || ~isscalar(value) || ~isfinite(value)
+      error(['lagkit:track:' lower(names{k})], ...
+            'lagkit_track: %s should be a finite real number, got %s', names{k}, describe(value));
+    end
+    opt.(lower(names{k})) = double(value);
   end
+  if isempty(opt.highest)
+    opt.highest = min(1000, fs / 2);
+  end
+  if ~(opt.lowest > 0)
+    error('lagkit:track:lowest', 'lagkit_track: Lowest should be above 0 Hz, got %g', opt.lowest);
+  end
+  if ~(opt.highest > opt.lowest)
+    error('lagkit:track:highest', ...
+          'lagkit_track: Highest should be above Lowest (%g Hz), got %g', opt.lowest, opt.highest);
+  end
+  if opt.highest > fs / 2
+    error('lagkit:track:highest', ...
+          'lagkit_track: Highest should be at most fs/2 (%g Hz), got %g', fs / 2, opt.highest);
+  end
+  if ~(opt.hop > 0)
+    error('lagkit:track:hop', 'lagkit_track: Hop should be above 0 s, got %g', opt.hop);
+  end
+  if isempty(opt.window)
+    opt.window = 1.5 / opt.lowest;
+  elseif ~(opt.window > 0)
+    error('lagkit:track:window', 'lagkit_track: Window should be above 0 s, got %g', opt.window);
+  end
+  if ~(opt.voicing >= 0 && opt.voicing <= 1)
+    error('lagkit:track:voicing', ...
+          'lagkit_track: Voicing should be a probability from 0 to 1, got %g', opt.voicing);
+  end
+end
+
+function s = describe(v)
+  if ischar(v)
+    s = sprintf('''%s''', v);
+  elseif isempty(v)
+    s = 'an empty value';
+  elseif ~isscalar(v)
+    s = sprintf('a %s array', mat2str(size(v)));
+  elseif ~isnumeric(v)
+    s = sprintf('a %s', class(v));
+  elseif ~isreal(v)
+    s = 'a complex number';
+  else
+    s = num2str(v);
+  end
+end
+
+% ---------------------------------------------------------------------------
+% Frame geometry, in full-rate and coarse samples.
+
+function g = geometry(fs, opt, hop, win, n)
+  p = tuning();
+  g.hop = hop;
+  g.win = win;
+  g.lagmin = fs / opt.highest;               % period range, full rate
+  g.lagmax = fs / opt.lowest;
+  g.q = max(1, floor(fs / max(p.rate, 8 * opt.highest)));   % decimation factor
+  q = g.q;
+  g.h = 4 * q * (q > 1);                     % half length of the low-pass filter
+  if q > 1
+    k = (-g.h:g.h);
+    fc = 0.4 / q;                            % cut-off, cycles per sample
+    b = 2 * fc * sinc_(2 * fc * k) .* (0.54 + 0.46 * cos(pi * k / (g.h + 1)));
+    g.b = b / sum(b);
+  else
+    g.b = 1;
+  end
+  % Coarse lags: 0 (the level) and every lag around the period range.
+  g.clo = max(1, floor(g.lagmin / q) - 1);
+  g.chi = ceil(g.lagmax / q) + 1;
+  g.clags = [0, g.clo:g.chi].';
+  g.cwin = max(1, round(win / q));
+  % Fine lags: 2r+1 lags around the chosen coarse period.
+  g.r = ceil(q / 2) + 1;
+  g.flo = max(1, floor(g.lagmin) - 1);
+  g.fhi = ceil(g.lagmax) + 1;
+  % The reach of a frame from its start: full-rate window and lags, and the
+  % coarse window and lags widened by the filter.
+  g.reach = max(win + g.fhi + g.r, (g.cwin + g.chi + 1) * q + g.h) + 1;
+  g.nf = max(0, floor((n - g.reach) / hop) + 1);
+  g.tc = (win + sqrt(g.lagmin * g.lagmax)) / 2;  % frame time from its start
+  g.p = p;
+end
+
+function y = sinc_(x)
+  y = ones(size(x));
+  k = x ~= 0;
+  y(k) = sin(pi * x(k)) ./ (pi * x(k));
+end
+
+% ---------------------------------------------------------------------------
+% One channel.
+
+function [f0, ap, pv] = track_channel(x, c, g, opt, fs)
+  p = g.p;
+  nf = g.nf;
+  K = p.ncand;
+  V = -Inf(K, nf);                           % candidate strengths
+  LL = zeros(K, nf);                         % candidate log-periods
+  E = zeros(1, nf);                          % frame levels (coarse power)
+  bad = false(1, nf);                        % frames reaching non-finite samples
+  for j0 = 0:p.chunk:nf-1
+    j = j0:min(j0 + p.chunk, nf) - 1;
+    [V(:, j + 1), LL(:, j + 1), E(j + 1), bad(j + 1)] = coarse_chunk(x, c, j, g, opt, fs);
+  end
+
+  % Level relative to the loud parts of the recording (frames reaching
+  % non-finite samples left out), pushing quiet frames to unvoiced.
+  lev = E(~bad & E > 0);
+  if isempty(lev)
+    ref = 0;
+  else
+    lev = sort(lev);
+    ref = lev(max(1, ceil(p.loud * numel(lev))));
+  end
+  rel = 10 * log10(max(E, realmin) / max(ref, realmin));
+  U = p.vthr + p.lslope * max(0, -rel - p.lfloor);
+  V(:, bad) = -Inf;
+
+  [B, M] = path_search(V, LL, U, p.jump, p.vuc);
+  pv = (1 ./ (1 + exp(-M / p.temp))).';
+  pv(B == 0) = 0;
+
+  % Fine pass at the chosen candidates.
+  lagc = NaN(1, nf);
+  has = B > 0;
+  idx = find(has);
+  lagc(has) = exp(LL(sub2ind([K, nf], B(has), idx)));
+  lagf = NaN(nf, 1);
+  ap = ones(nf, 1);
+  for j0 = 0:p.chunk:nf-1
+    j = j0:min(j0 + p.chunk, nf) - 1;
+    j = j(has(j + 1));
+    if ~isempty(j)
+      [lagf(j + 1), ap(j + 1)] = fine_chunk(x, c, j, lagc(j + 1), g);
+    end
+  end
+  ap(bad) = NaN;
+  lagf = min(max(lagf, g.lagmin), g.lagmax);
+  f0 = fs ./ lagf;
+  f0(~(pv >= opt.voicing & has.')) = NaN;
+end
+
+function seg = segment(x, c, a, b)
+  % Samples a..b-1 (0-based) of channel c as doubles, zero outside the
+  % signal and in place of non-finite samples; ok marks the finite ones.
+  n = size(x, 1);
+  seg = zeros(b - a, 1);
+  ia = max(a, 0);
+  ib = min(b, n);
+  if ib > ia
+    seg(ia - a + 1 : ib - a) = double(x(ia + 1 : ib, c));
+  end
+  seg(~isfinite(seg)) = 0;
+end
+
+function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
+  % Period candidates of frames j (0-based) from the decimated signal.
+  p = g.p;
+  q = g.q;
+  s = j * g.hop;                                % full-rate starts
+  sc = round(s / q);                            % coarse starts
+  m0 = sc(1);
+  m1 = sc(end) + g.cwin + g.chi + 1;            % coarse samples m0 .. m1-1
+  a = m0 * q - g.h;
+  b = (m1 - 1) * q + g.h + 1;
+  seg = segment(x, c, a, b);
+
+  % Frames whose reach holds a non-finite sample: the coarse pass reads
+  % sc*q - h .. (sc + cwin + chi)*q + h, the fine pass s .. s + win + fhi + r.
+  lo = min(s, sc * q - g.h);
+  hi = max(s + g.win + g.fhi + g.r + 1, (sc + g.cwin + g.chi) * q + g.h + 1);
+  n = size(x, 1);
+  ra = max(min(lo), 0);
+  rb = min(max(hi), n);
+  nonfin = ~isfinite(x(ra + 1 : rb, c));
+  if any(nonfin)
+    cnt = [0; cumsum(nonfin)];
+    lo = min(max(lo - ra, 0), rb - ra);
+    hi = min(max(hi - ra, 0), rb - ra);
+    bad = (cnt(hi + 1) - cnt(lo + 1)).' > 0;
+  else
+    bad = false(1, numel(j));
+  end
+
+  % Low-pass filter and decimate: xc(m) = sum over k of b(k) seg(m*q + k).
+  nc = m1 - m0;
+  if q > 1
+    xc = zeros(nc, 1);
+    L = numel(g.b);
+    for k = 1:L
+      xc = xc + g.b(k) * seg(k : q : k + q * (nc - 1));
+    end
+  else
+    xc = seg;
+  end
+
+  [D, P] = frame_diff(xc, sc - m0, g.cwin, g.clags);
+  E = P(1, :) / (2 * g.cwin);
+  A = D(2:end, :) ./ P(2:end, :);
+  A(P(2:end, :) == 0) = 1;
+  lags = g.clags(2:end);
+
+  % Interior local minima between the period bounds, then the K deepest.
+  nl = rows(A);
+  isdip = false(size(A));
+  isdip(2:nl-1, :) = A(2:nl-1, :) <= A(1:nl-2, :) & A(2:nl-1, :) < A(3:nl, :);
+  inrange = lags * q >= g.lagmin - q & lags * q <= g.lagmax + q;
+  isdip(~inrange, :) = false;
+  % Noise leaves the dips at every multiple of the period about equally
+  % deep. The reference of a frame is its shortest dip within p.within of
+  % its deepest; longer dips pay p.octave per octave beyond it, and the
+  % frame keeps its K best dips by that measure.
+  Am = A;
+  Am(~isdip) = Inf;
+  amin = min(Am, [], 1);
+  [~, first] = max(Am <= amin + p.within, [], 1);
+  lref = lags(first).';
+  pen = p.octave * max(0, log2(max(lags, 1) ./ lref));
+  Am = Am + pen;
+  K = p.ncand;
+  nfc = numel(j);
+  V = -Inf(K, nfc);
+  LL = zeros(K, nfc);
+  col = (0:nfc-1) * nl;
+  for k = 1:K
+    [v, i] = min(Am, [], 1);
+    ok = isfinite(v);
+    if ~any(ok)
+      break;
+    end
+    ii = i(ok) + col(ok);
+    Am(ii) = Inf;
+    % Parabola through the dip and its neighbours.
+    l = A(ii - 1); m = A(ii); r = A(ii + 1);
+    den = l - 2 * m + r;
+    d = zeros(size(m));
+    nz = den > 0;
+    d(nz) = (l(nz) - r(nz)) ./ (2 * den(nz));
+    d = max(-1, min(1, d));
+    val = m - (l - r) .* d / 4;
+    lag = (lags(i(ok)).' + d) * q;
+    lag = min(max(lag, g.lagmin), g.lagmax);
+    V(k, ok) = 1 - val - pen(ii);
+    LL(k, ok) = log(lag);
+  end
+  V(:, bad) = -Inf;
+end
+
+function [lagf, ap] = fine_chunk(x, c, j, lagc, g)
+  % Period and aperiodicity at full rate, at lags near lagc, frames j.
+  r = g.r;
+  s = j * g.hop;
+  a = s(1);
+  b = s(end) + g.win + g.fhi + r + 1;
+  seg = segment(x, c, a, b);
+  ctr = round(lagc);
+  ctr = min(max(ctr, g.flo + r), g.fhi - r);
+  ctr = max(ctr, r + 1);
+  L = ctr + (-r:r).';                           % (2r+1)-by-nf lags
+  [D, P] = frame_diff(seg, s - a, g.win, L);
+  A = D ./ P;
+  A(P == 0) = 1;
+  [m, i] = min(A, [], 1);
+  nl = 2 * r + 1;
+  col = (0:numel(j)-1) * nl;
+  d = zeros(size(m));
+  val = m;
+  in = i > 1 & i < nl;
+  ii = i(in) + col(in);
+  lft = A(ii - 1); rgt = A(ii + 1);
+  den = lft - 2 * m(in) + rgt;
+  dd = zeros(size(den));
+  nz = den > 0;
+  dd(nz) = (lft(nz) - rgt(nz)) ./ (2 * den(nz));
+  d(in) = dd;
+  val(in) = m(in) - (lft - rgt) .* dd / 4;
+  lagf = (L(i + col) + d).';
+  ap = max(0, val).';
+end
+
+% ---------------------------------------------------------------------------
+% The kernels: plain Octave stand-ins for the compiled framediff and
+% framepath, with their semantics.
+
+function [D, P] = frame_diff(x, starts, w, lags)
+  [D, P] = framediff_oct(x, starts, w, lags);
+end
+
+function [B, M] = path_search(V, LL, U, jump, vuc)
+  [B, M] = framepath_oct(V, LL, U, jump, vuc);
+end
+
+function [D, P] = framediff_oct (x, starts, w, lags)
+  % Windowed squared differences of x with itself at given lags, frame by
+  % frame; each window summed on its own. Stand-in for the compiled
+  % framediff: D(i,j) = sum over k = 0..w-1 of (x(s+k+1) - x(s+k+L+1))^2,
+  % P(i,j) = sum of x(s+k+1)^2 + x(s+k+L+1)^2, s = starts(j), L = lags(i,j)
+  % (or lags(i) when lags is one column).
+  x = x(:);
+  nf = numel (starts);
+  if columns (lags) == 1
+    lags = repmat (lags(:), 1, nf);
+  end
+  nl = rows (lags);
+  D = zeros (nl, nf);
+  P = zeros (nl, nf);
+  k = (0:w-1)';
+  for j = 1:nf
+    s = starts(j);
+    if any (s + lags(:, j) + w > numel (x))
+      error ('framediff_oct: frame %d reaches beyond the signal', j);
+    end
+    a = x(s + k + 1);
+    b = x(s + k + lags(:, j).' + 1);
+    D(:, j) = sum ((a - b) .^ 2, 1).';
+    if nargout > 1
+      P(:, j) = sum (a .^ 2 + b .^ 2, 1).';
+    end
+  end
+end
+
+function [B, M] = framepath_oct (V, LL, U, jump, vuc)
+  % Best path through voiced candidates and an unvoiced state, frame by
+  % frame. Stand-in for the compiled framepath.
+  %   V   K-by-nf strengths of voiced candidates (-Inf where absent)
+  %   LL  K-by-nf log-periods of the candidates
+  %   U   strengths of the unvoiced state, one per frame
+  % A path's score is the sum of its states' strengths minus, between
+  % consecutive frames, jump * |change of log-period| from voiced to voiced
+  % and vuc on a change between voiced and unvoiced. T(s, j) is the best
+  % score of a whole path in state s at frame j; B(j) the voiced state of
+  % the largest T (0 if none), M(j) = T(B(j), j) - T(unvoiced, j).
+  [K, nf] = size (V);
+  U = U(:).';
+  S = [U; V];                                 % row 1 unvoiced, rows 2.. voiced
+  L = [zeros(1, nf); LL];
+  L(~isfinite (S)) = 0;
+  A = zeros (K + 1, nf);
+  Bk = zeros (K + 1, nf);
+  if nf == 0
+    B = zeros (1, 0); M = zeros (1, 0);
+    return
+  end
+  A(:, 1) = S(:, 1);
+  for j = 2:nf
+    C = cost (L(:, j - 1), L(:, j), K, jump, vuc);   % C(from, to)
+    A(:, j) = S(:, j) + max (A(:, j - 1) - C, [], 1).';
+  end
+  for j = nf-1:-1:1
+    C = cost (L(:, j), L(:, j + 1), K, jump, vuc);
+    Bk(:, j) = max ((Bk(:, j + 1) + S(:, j + 1)).' - C, [], 2);
+  end
+  T = A + Bk;
+  [tv, k] = max (T(2:end, :), [], 1);
+  if K == 0
+    B = zeros (1, nf); M = -Inf (1, nf);
+    return
+  end
+  B = k;
+  B(~isfinite (tv)) = 0;
+  M = tv - T(1, :);
+end
+
+function C = cost (lfrom, lto, K, jump, vuc)
+  C = jump * abs (lto.' - lfrom);
+  C(1, :) = vuc;
+  C(:, 1) = vuc;
+  C(1, 1) = 0;
 end
