@@ -81,7 +81,7 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 
   g = geometry(fs, opt, hop, win, n);
   nf = g.nf;
-  t = ((0:nf-1).' * hop + g.tc) / fs;
+  t = ((0:nf-1).' * hop + g.c0) / fs;
   f0 = NaN(nf, nch);
   ap = NaN(nf, nch);
   pv = zeros(nf, nch);
@@ -242,11 +242,14 @@ function g = geometry(fs, opt, hop, win, n)
   g.r = ceil(q / 2) + 1;
   g.flo = max(1, floor(g.lagmin) - 1);
   g.fhi = ceil(g.lagmax) + 1;
-  % The reach of a frame from its start: full-rate window and lags, and the
-  % coarse window and lags widened by the filter.
-  g.reach = max(win + g.fhi + g.r, (g.cwin + g.chi + 1) * q + g.h) + 1;
-  g.nf = max(0, floor((n - g.reach) / hop) + 1);
-  g.tc = (win + sqrt(g.lagmin * g.lagmax)) / 2;  % frame time from its start
+  % Frame j (from 0) is centred on sample c0 + j*hop. The fine pass puts
+  % the window and its lagged copy symmetrically about the centre, for the
+  % lag it measures; the coarse pass for its longest lag. Both stay within
+  % R samples of the centre; the first frame is the first whose reach
+  % starts within the signal.
+  g.R = max(ceil((win + g.fhi) / 2) + 1, ceil((g.cwin + g.chi) * q / 2) + q + g.h + 1);
+  g.c0 = g.R;
+  g.nf = max(0, floor((n - 2 * g.R - 1) / hop) + 1);
   g.p = p;
 end
 
@@ -326,27 +329,23 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   % Period candidates of frames j (0-based) from the decimated signal.
   p = g.p;
   q = g.q;
-  s = j * g.hop;                                % full-rate starts
-  sc = round(s / q);                            % coarse starts
+  ctr = g.c0 + j * g.hop;                       % frame centres, full rate
+  sc = round(ctr / q - (g.cwin + g.chi) / 2);   % coarse window starts
   m0 = sc(1);
   m1 = sc(end) + g.cwin + g.chi + 1;            % coarse samples m0 .. m1-1
   a = m0 * q - g.h;
   b = (m1 - 1) * q + g.h + 1;
   seg = segment(x, c, a, b);
 
-  % Frames whose reach holds a non-finite sample: the coarse pass reads
-  % sc*q - h .. (sc + cwin + chi)*q + h, the fine pass s .. s + win + fhi + r.
-  lo = min(s, sc * q - g.h);
-  hi = max(s + g.win + g.fhi + g.r + 1, (sc + g.cwin + g.chi) * q + g.h + 1);
+  % Frames that reach a non-finite sample: within R of their centre.
   n = size(x, 1);
-  ra = max(min(lo), 0);
-  rb = min(max(hi), n);
+  ra = ctr(1) - g.R;
+  rb = ctr(end) + g.R + 1;
   nonfin = ~isfinite(x(ra + 1 : rb, c));
   if any(nonfin)
     cnt = [0; cumsum(nonfin)];
-    lo = min(max(lo - ra, 0), rb - ra);
-    hi = min(max(hi - ra, 0), rb - ra);
-    bad = (cnt(hi + 1) - cnt(lo + 1)).' > 0;
+    lo = ctr - g.R - ra;
+    bad = (cnt(lo + 2 * g.R + 2) - cnt(lo + 1)).' > 0;
   else
     bad = false(1, numel(j));
   end
@@ -418,14 +417,14 @@ end
 function [lagf, ap] = fine_chunk(x, c, j, lagc, g)
   % Period and aperiodicity at full rate, at lags near lagc, frames j.
   r = g.r;
-  s = j * g.hop;
-  a = s(1);
-  b = s(end) + g.win + g.fhi + r + 1;
-  seg = segment(x, c, a, b);
   ctr = round(lagc);
   ctr = min(max(ctr, g.flo + r), g.fhi - r);
   ctr = max(ctr, r + 1);
   L = ctr + (-r:r).';                           % (2r+1)-by-nf lags
+  s = g.c0 + j * g.hop - round((g.win + ctr) / 2);   % window starts
+  a = min(s);
+  b = max(s + g.win + ctr + r) + 1;
+  seg = segment(x, c, a, b);
   [D, P] = frame_diff(seg, s - a, g.win, L);
   A = D ./ P;
   A(P == 0) = 1;

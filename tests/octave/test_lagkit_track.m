@@ -193,9 +193,10 @@
 %!   tf = truth(k);
 %!   both = ! isnan (f0) & ! isnan (tf);
 %!   assert (all (abs (f0(both) ./ tf(both) - 1) < 0.05));
-%!   ## well inside: 15 ms from either end of a tone
+%!   ## well inside: 15 ms from either end of a tone; well outside: 30 ms
+%!   ## (half the window and the longest period)
 %!   inside = conv (double (! isnan (truth)), ones (481, 1), "same") == 481;
-%!   outside = conv (double (isnan (truth)), ones (481, 1), "same") == 481;
+%!   outside = conv (double (isnan (truth)), ones (961, 1), "same") == 961;
 %!   assert (all (! isnan (f0(inside(k)))));
 %!   assert (all (isnan (f0(outside(k)))));
 %!   assert (all (pv(outside(k)) < 0.5));
@@ -288,16 +289,19 @@
 %! randn ("seed", 16);
 %! x = add_noise (make_signal (0, fs, 1), 20);
 %! [f00, ap0, t, pv0] = lagkit_track (x, fs);
-%! reach = 480 + 322 + 20;      # window (1.5 / Lowest), longest lag, a few more
 %! for c = {8000, NaN, 1; 8000, Inf, 1; 8000, -Inf, 1; 5000, NaN, 400; 0, NaN, 1; 15999, Inf, 1}'
 %!   [at, v, len] = c{:};
 %!   y = x;
 %!   y(at + (1:len)) = v;
 %!   [f0, ap, ~, pv] = lagkit_track (y, fs);
-%!   s = round (t * fs - (480 + sqrt (16 * 320)) / 2);  # 0-based frame starts
+%!   ## distance of each frame's centre from the run of bad samples
+%!   ctr = round (t * fs);
+%!   dist = max ([at - ctr, ctr - (at + len - 1), zeros(size (ctr))], [], 2);
 %!   gap = isnan (ap);
-%!   assert (all (s(gap) <= at + len + 10 & s(gap) + reach > at));
-%!   assert (nnz (gap) <= (reach + len) / 80 + 2);
+%!   ## frames reach half the window and half the longest lag (480 / 2 +
+%!   ## 320 / 2) and at most a few samples more
+%!   assert (all (gap(dist <= 400)));
+%!   assert (all (dist(gap) <= 420));
 %!   assert (all (isnan (f0(gap)) & pv(gap) == 0));
 %!   assert (ap(! gap), ap0(! gap));
 %!   g = find (gap);
