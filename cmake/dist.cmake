@@ -44,7 +44,7 @@ endforeach()
 # listed, and any present but not grouped here go under a last heading.
 set(categories differences picking windows minimum analysis)
 set(differences_title "Lag-domain differences")
-set(differences lagsqdist meanratio)
+set(differences lagsqdist meanratio framediff)
 set(picking_title "Period picking")
 set(picking dippick dippick2)
 set(windows_title "Running windows")

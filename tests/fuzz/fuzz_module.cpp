@@ -207,6 +207,19 @@ double work_spanlow(const inputs& in)
     return s;
 }
 
+double work_framediff(const inputs& in)
+{
+    if (in.size() < 4) return work_elements(in);
+    for (const mxArray* a : in)
+        if (mxGetM(a) >= huge_dim || mxGetN(a) >= huge_dim) return work_elements(in);
+    double w;
+    if (!first_value(in[2], &w) || !(w >= 1)) return work_elements(in);
+    // A window longer than X fails the length check before any sum.
+    if (w > static_cast<double>(mxGetM(in[0])) * static_cast<double>(mxGetN(in[0]))) return work_elements(in);
+    const double nf = static_cast<double>(mxGetM(in[1])) * static_cast<double>(mxGetN(in[1]));
+    return work_elements(in) + 2 * static_cast<double>(mxGetM(in[3])) * nf * w;
+}
+
 // What a module may do, for the checks after each call.
 struct module_rules {
     const char* name;
@@ -227,6 +240,7 @@ const module_rules all_rules[] = {
     {"fracsample", 1, false, nullptr, {"FRACSAMPLE"}, work_elements},
     {"boxtotal", 0, false, nullptr, {"BOXTOTAL"}, work_elements},
     {"multibox", -1, false, nullptr, {"MULTIBOX"}, work_multibox},
+    {"framediff", -1, false, "data too short", {"FRAMEDIFF"}, work_framediff},
 };
 
 const module_rules* rules = nullptr;

@@ -1,4 +1,4 @@
-// Writes the fuzzers' seed corpus: for each of the nine modules, calls of its
+// Writes the fuzzers' seed corpus: for each module, calls of its
 // documented forms, its worked examples, one call per check that fails, and
 // the inputs near its limits. Usage: fuzz_seeds <dir> writes <dir>/<module>/.
 #include "fuzz_input.h"
@@ -249,6 +249,47 @@ void multibox()
     seed(m, 1, 3).dbl(5000, 2, {}, fill_ties | 0x64).dbl(1, 1, {200}).dbl(1, 1, {3});
 }
 
+void framediff()
+{
+    const std::string m = "framediff";
+    const V six = {1, 2, 4, 7, 11, 16};
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 1, {0, 1});
+    seed(m, 2, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 2, {1, 2, 1, 1});
+    seed(m, 0, 4).dbl(2, 3, six).dbl(1, 1, {0}).dbl(1, 1, {3}).dbl(1, 1, {3});
+    seed(m, 2, 4).dbl(1, 6, six).dbl(0, 0).dbl(1, 1, {2}).dbl(3, 1, {0, 1, 2});
+    seed(m, 2, 4).dbl(1, 6, six).dbl(1, 3, {0, 1, 2}).dbl(1, 1, {2}).dbl(0, 1);
+    seed(m, 1, 4).dbl(0, 0).dbl(1, 2, {0, 9}).dbl(1, 1, {2}).dbl(0, 2);
+    seed(m, 2, 4).dbl(4, 1, {0, 1, 2, 3}).dbl(1, 1, {0}).dbl(1, 1, {1}).same(0);
+    seed(m, 2, 4).dbl(4, 1, {0, 1, 2, 3}).same(0).dbl(1, 1, {1}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(4, 1, {0, 1, 2, 3}).share(0).dbl(1, 1, {1}).share(0);
+    // Each check failing.
+    seed(m, 1, 3).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {2});
+    seed(m, 3, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).of_class(lkh_int32, 1, 6, false, six).dbl(1, 1, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).of_class(lkh_double, 1, 1, true, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).sparse(1, 1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {2}).of_class(lkh_char, 1, 1, false, {0});
+    seed(m, 1, 4).reported(fuzz_input::two32 + 5, 1).dbl(1, 1, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).reported(1, big).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 2, {2, 2}).dbl(1, 1, {0});
+    for (double w : {0.0, -1.0, 1.5, nan_, inf, 2147483648.0, 2147483647.0})
+        seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {w}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 3, {0, 1, 2}).dbl(1, 1, {2}).dbl(2, 2);
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 20000, {}).dbl(1, 1, {1}).dbl(60000, 1);
+    for (double v : {-1.0, 0.5, nan_, -inf, 2147483648.0, -0.0}) {
+        seed(m, 1, 4).dbl(1, 6, six).dbl(1, 2, {0, v}).dbl(1, 1, {2}).dbl(2, 1, {0, 1});
+        seed(m, 2, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 2, {0, 1, 1, v});
+    }
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 1, {1, 3});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {2147483647.0}).dbl(1, 1, {2147483647.0}).dbl(1, 1, {2147483647.0});
+    // Frames of a long signal: consecutive lags shared, and runs per frame.
+    V lags;
+    for (int t = 0; t < 40; t++) lags.push_back(20 + t);
+    seed(m, 2, 4).dbl(6000, 1, {}, fill_any | 0x44).dbl(1, 50, {0, 100}, fill_ramp).dbl(1, 1, {300}).dbl(40, 1, lags);
+    seed(m, 1, 4).dbl(4000, 1, {}, fill_ties | 0x48).dbl(1, 30, {0, 90}, fill_ramp).dbl(1, 1, {200})
+        .dbl(7, 30, {10, 1}, fill_ramp);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -266,6 +307,7 @@ int main(int argc, char** argv)
     fracsample();
     boxtotal();
     multibox();
+    framediff();
     namespace fs = std::filesystem;
     for (const auto& [module, list] : seeds) {
         fs::path dir = fs::path(argv[1]) / module;

@@ -85,6 +85,9 @@ function [got, want] = call_module (name)
       IDX = [0.5; 1.25; -1; 2.5] * 1;
       fracsample ([10; 20; 40], IDX);
       got = IDX;  want = [15; 25; 0; 50];
+    case "framediff"
+      [D, P] = framediff ([1 2 4 7 11 16], [0 2], 2, [0; 1]);
+      got = [D, P];  want = [0 0 10 130; 5 25 25 235];
     otherwise
       error ("check_installed: no worked example for module %s", name);
   endswitch
