@@ -52,7 +52,7 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 %   level. Long recordings are analysed in chunks of frames, so memory
 %   beyond the outputs stays bounded.
 %
-%   Needs the lagkit modules framediff and framepath on the path.
+%   Needs the lagkit module framediff on the path.
 %
 %   Example:
 %     fs = 16000; t = (0:fs-1)' / fs;
@@ -237,17 +237,23 @@ function g = geometry(fs, opt, hop, win, n)
   g.clo = max(1, floor(g.lagmin / q) - 1);
   g.chi = ceil(g.lagmax / q) + 1;
   g.clags = [0, g.clo:g.chi].';
-  g.cwin = max(1, round(win / q));
+  % The coarse window is made of nbc blocks of bc coarse samples, each
+  % block summed once on a fixed grid and shared by the windows that hold
+  % it; a frame's window takes the blocks nearest its own place.
+  g.bc = max(1, round(hop / q));
+  g.nbc = max(1, round(win / q / g.bc));
+  g.cwin = g.nbc * g.bc;
   % Fine lags: 2r+1 lags around the chosen coarse period.
-  g.r = ceil(q / 2) + 1;
+  g.r = 2;
   g.flo = max(1, floor(g.lagmin) - 1);
   g.fhi = ceil(g.lagmax) + 1;
   % Frame j (from 0) is centred on sample c0 + j*hop. The fine pass puts
   % the window and its lagged copy symmetrically about the centre, for the
-  % lag it measures; the coarse pass for its longest lag. Both stay within
-  % R samples of the centre; the first frame is the first whose reach
-  % starts within the signal.
-  g.R = max(ceil((win + g.fhi) / 2) + 1, ceil((g.cwin + g.chi) * q / 2) + q + g.h + 1);
+  % lag it measures; the coarse pass for its longest lag, to the nearest
+  % block. Both stay within R samples of the centre; the first frame is the
+  % first whose reach starts within the signal.
+  g.R = max(ceil((win + g.fhi) / 2) + 1, ...
+            ceil((g.cwin + g.chi + g.bc) * q / 2) + q + g.h + 1);
   g.c0 = g.R;
   g.nf = max(0, floor((n - 2 * g.R - 1) / hop) + 1);
   g.p = p;
@@ -330,9 +336,9 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   p = g.p;
   q = g.q;
   ctr = g.c0 + j * g.hop;                       % frame centres, full rate
-  sc = round(ctr / q - (g.cwin + g.chi) / 2);   % coarse window starts
-  m0 = sc(1);
-  m1 = sc(end) + g.cwin + g.chi + 1;            % coarse samples m0 .. m1-1
+  fb = round((ctr / q - (g.cwin + g.chi) / 2) / g.bc);   % first block of each window
+  m0 = fb(1) * g.bc;
+  m1 = (fb(end) + g.nbc) * g.bc + g.chi;        % coarse samples m0 .. m1-1
   a = m0 * q - g.h;
   b = (m1 - 1) * q + g.h + 1;
   seg = segment(x, c, a, b);
@@ -362,64 +368,110 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
     xc = seg;
   end
 
-  [D, P] = frame_diff(xc, sc - m0, g.cwin, g.clags);
+  % Block sums, then each window the sum of its own blocks.
+  nb = fb(end) - fb(1) + g.nbc;
+  [Db, Pb] = frame_diff(xc, (0:nb-1) * g.bc, g.bc, g.clags);
+  k = fb - fb(1) + 1;
+  D = Db(:, k);
+  P = Pb(:, k);
+  for i = 1:g.nbc-1
+    D = D + Db(:, k + i);
+    P = P + Pb(:, k + i);
+  end
   E = P(1, :) / (2 * g.cwin);
   A = D(2:end, :) ./ P(2:end, :);
   A(P(2:end, :) == 0) = 1;
   lags = g.clags(2:end);
 
-  % Interior local minima between the period bounds, then the K deepest.
+  % Interior local minima between the period bounds: dip k at row ii(k)
+  % (linear index into A) of frame jj(k), in order of frame then lag.
   nl = rows(A);
-  isdip = false(size(A));
-  isdip(2:nl-1, :) = A(2:nl-1, :) <= A(1:nl-2, :) & A(2:nl-1, :) < A(3:nl, :);
-  inrange = lags * q >= g.lagmin - q & lags * q <= g.lagmax + q;
-  isdip(~inrange, :) = false;
+  inrange = find(lags * q >= g.lagmin - q & lags * q <= g.lagmax + q);
+  inrange = inrange(inrange > 1 & inrange < nl);
+  r0 = inrange(1); r1 = inrange(end);
+  M = A(r0:r1, :);
+  isdip = M <= A(r0-1:r1-1, :) & M < A(r0+1:r1+1, :);
+  [ri, jj] = find(isdip);
+  ii = ri + r0 - 1 + (jj - 1) * nl;
+  nfc = numel(j);
+  K = p.ncand;
+  V = -Inf(K, nfc);
+  LL = zeros(K, nfc);
+  if isempty(ii)
+    return;
+  end
+  % Parabola through each dip and its neighbours.
+  l = A(ii - 1); m = A(ii); r = A(ii + 1);
+  den = l - 2 * m + r;
+  d = zeros(size(m));
+  nz = den > 0;
+  d(nz) = (l(nz) - r(nz)) ./ (2 * den(nz));
+  d = max(-1, min(1, d));
+  val = m - (l - r) .* d / 4;
+  lag = (lags(ri + r0 - 1) + d) * q;
+  lag = min(max(lag, g.lagmin), g.lagmax);
   % Noise leaves the dips at every multiple of the period about equally
   % deep. The reference of a frame is its shortest dip within p.within of
   % its deepest; longer dips pay p.octave per octave beyond it, and the
   % frame keeps its K best dips by that measure.
-  Am = A;
-  Am(~isdip) = Inf;
-  amin = min(Am, [], 1);
-  [~, first] = max(Am <= amin + p.within, [], 1);
-  lref = lags(first).';
-  pen = p.octave * max(0, log2(max(lags, 1) ./ lref));
-  Am = Am + pen;
-  K = p.ncand;
-  nfc = numel(j);
-  V = -Inf(K, nfc);
-  LL = zeros(K, nfc);
-  col = (0:nfc-1) * nl;
-  for k = 1:K
-    [v, i] = min(Am, [], 1);
-    ok = isfinite(v);
-    if ~any(ok)
-      break;
-    end
-    ii = i(ok) + col(ok);
-    Am(ii) = Inf;
-    % Parabola through the dip and its neighbours.
-    l = A(ii - 1); m = A(ii); r = A(ii + 1);
-    den = l - 2 * m + r;
-    d = zeros(size(m));
-    nz = den > 0;
-    d(nz) = (l(nz) - r(nz)) ./ (2 * den(nz));
-    d = max(-1, min(1, d));
-    val = m - (l - r) .* d / 4;
-    lag = (lags(i(ok)).' + d) * q;
-    lag = min(max(lag, g.lagmin), g.lagmax);
-    V(k, ok) = 1 - val - pen(ii);
-    LL(k, ok) = log(lag);
-  end
+  amin = accumarray(jj, val, [nfc, 1], @min);
+  near = val <= amin(jj) + p.within;
+  lref = accumarray(jj(near), lag(near), [nfc, 1], @min);
+  score = val + p.octave * max(0, log2(lag ./ lref(jj)));
+  [~, o] = sort(score);
+  [~, o2] = sort(jj(o));                       % by frame, best first (stable)
+  o = o(o2);
+  first = accumarray(jj, (1:numel(jj)).', [nfc, 1], @min);
+  rank = (1:numel(o)).' - first(jj(o));
+  keep = o(rank < K);
+  kr = rank(rank < K) + 1;
+  idx = kr + (jj(keep) - 1) * K;
+  V(idx) = 1 - score(keep);
+  LL(idx) = log(lag(keep));
   V(:, bad) = -Inf;
 end
 
 function [lagf, ap] = fine_chunk(x, c, j, lagc, g)
-  % Period and aperiodicity at full rate, at lags near lagc, frames j.
+  % Period and aperiodicity at full rate, at lags near lagc, frames j: the
+  % lowest of 2r+1 lags around it, refined by a parabola; where the lowest
+  % is at either end, the lags move on to centre it, twice at most.
   r = g.r;
+  nl = 2 * r + 1;
   ctr = round(lagc);
-  ctr = min(max(ctr, g.flo + r), g.fhi - r);
-  ctr = max(ctr, r + 1);
+  lagf = zeros(numel(j), 1);
+  ap = zeros(numel(j), 1);
+  todo = 1:numel(j);
+  for pass = 1:3
+    ctr(todo) = min(max(ctr(todo), g.flo + r), g.fhi - r);
+    [m, i, A, L] = fine_lags(x, c, j(todo), ctr(todo), g);
+    col = (0:numel(todo)-1) * nl;
+    d = zeros(size(m));
+    val = m;
+    in = i > 1 & i < nl;
+    ii = i(in) + col(in);
+    lft = A(ii - 1); rgt = A(ii + 1);
+    den = lft - 2 * m(in) + rgt;
+    dd = zeros(size(den));
+    nz = den > 0;
+    dd(nz) = (lft(nz) - rgt(nz)) ./ (2 * den(nz));
+    d(in) = dd;
+    val(in) = m(in) - (lft - rgt) .* dd / 4;
+    lagf(todo) = L(i + col) + d;
+    ap(todo) = max(0, val);
+    % Lowest at an end that the period bounds leave room to move past.
+    edge = ~in & ((i == 1 & ctr(todo) > g.flo + r) | (i == nl & ctr(todo) < g.fhi - r));
+    if ~any(edge)
+      break;
+    end
+    ctr(todo(edge)) = L(i(edge) + col(edge));
+    todo = todo(edge);
+  end
+end
+
+function [m, i, A, L] = fine_lags(x, c, j, ctr, g)
+  % d/p at lags ctr-r .. ctr+r of frames j, the window and its lagged copy
+  % centred on the frame for lag ctr; its lowest value m, at row i.
+  r = g.r;
   L = ctr + (-r:r).';                           % (2r+1)-by-nf lags
   s = g.c0 + j * g.hop - round((g.win + ctr) / 2);   % window starts
   a = min(s);
@@ -429,62 +481,18 @@ function [lagf, ap] = fine_chunk(x, c, j, lagc, g)
   A = D ./ P;
   A(P == 0) = 1;
   [m, i] = min(A, [], 1);
-  nl = 2 * r + 1;
-  col = (0:numel(j)-1) * nl;
-  d = zeros(size(m));
-  val = m;
-  in = i > 1 & i < nl;
-  ii = i(in) + col(in);
-  lft = A(ii - 1); rgt = A(ii + 1);
-  den = lft - 2 * m(in) + rgt;
-  dd = zeros(size(den));
-  nz = den > 0;
-  dd(nz) = (lft(nz) - rgt(nz)) ./ (2 * den(nz));
-  d(in) = dd;
-  val(in) = m(in) - (lft - rgt) .* dd / 4;
-  lagf = (L(i + col) + d).';
-  ap = max(0, val).';
 end
 
 % ---------------------------------------------------------------------------
-% The kernels: plain Octave stand-ins for the compiled framediff and
-% framepath, with their semantics.
+% The kernels.
 
 function [D, P] = frame_diff(x, starts, w, lags)
-  [D, P] = framediff_oct(x, starts, w, lags);
+  [D, P] = framediff(x, starts, w, lags);
 end
 
 function [B, M] = path_search(V, LL, U, jump, vuc)
+  % Stand-in for the compiled framepath, with its semantics.
   [B, M] = framepath_oct(V, LL, U, jump, vuc);
-end
-
-function [D, P] = framediff_oct (x, starts, w, lags)
-  % Windowed squared differences of x with itself at given lags, frame by
-  % frame; each window summed on its own. Stand-in for the compiled
-  % framediff: D(i,j) = sum over k = 0..w-1 of (x(s+k+1) - x(s+k+L+1))^2,
-  % P(i,j) = sum of x(s+k+1)^2 + x(s+k+L+1)^2, s = starts(j), L = lags(i,j)
-  % (or lags(i) when lags is one column).
-  x = x(:);
-  nf = numel (starts);
-  if columns (lags) == 1
-    lags = repmat (lags(:), 1, nf);
-  end
-  nl = rows (lags);
-  D = zeros (nl, nf);
-  P = zeros (nl, nf);
-  k = (0:w-1)';
-  for j = 1:nf
-    s = starts(j);
-    if any (s + lags(:, j) + w > numel (x))
-      error ('framediff_oct: frame %d reaches beyond the signal', j);
-    end
-    a = x(s + k + 1);
-    b = x(s + k + lags(:, j).' + 1);
-    D(:, j) = sum ((a - b) .^ 2, 1).';
-    if nargout > 1
-      P(:, j) = sum (a .^ 2 + b .^ 2, 1).';
-    end
-  end
 end
 
 function [B, M] = framepath_oct (V, LL, U, jump, vuc)

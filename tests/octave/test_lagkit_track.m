@@ -299,9 +299,10 @@
 %!   dist = max ([at - ctr, ctr - (at + len - 1), zeros(size (ctr))], [], 2);
 %!   gap = isnan (ap);
 %!   ## frames reach half the window and half the longest lag (480 / 2 +
-%!   ## 320 / 2) and at most a few samples more
+%!   ## 320 / 2), and at most a hop more (the coarse pass takes the window
+%!   ## in whole blocks of a hop)
 %!   assert (all (gap(dist <= 400)));
-%!   assert (all (dist(gap) <= 420));
+%!   assert (all (dist(gap) <= 480));
 %!   assert (all (isnan (f0(gap)) & pv(gap) == 0));
 %!   assert (ap(! gap), ap0(! gap));
 %!   g = find (gap);
