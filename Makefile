@@ -101,3 +101,22 @@ bench-octave:
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
+
+# The tracker's accuracy on synthetic signals of known f0, beside Praat's where
+# praat is installed (docs/accuracy.md). Not part of make test. SET=calib|test
+# picks the seeds; ACC_ARGS adds options of tests/accuracy/lagkit_accuracy.m,
+# e.g. ACC_ARGS="'Kinds', 'male h2', 'Rates', 16000, 'Noises', 'clean white5'".
+# The table goes to $(BUILD)/accuracy-$(SET).csv as well.
+# make bench-track: lagkit_track against Praat's To Pitch (ac), in time.
+SET ?= test
+ACC_ARGS ?=
+BENCH_TRACK_ARGS ?=
+.PHONY: accuracy bench-track
+accuracy:
+	@scripts/deps.sh accuracy
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('tests/accuracy'); lagkit_accuracy('Set', '$(SET)', 'Csv', '$(BUILD)/accuracy-$(SET).csv', 'Cache', '$(BUILD)/accuracy-praat', {$(ACC_ARGS)}{:})"
+bench-track:
+	@scripts/deps.sh bench-track
+	@$(MAKE) --no-print-directory build
+	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [build|test|demo|fuzz|bench|platforms]
+# Usage: scripts/deps.sh [build|test|demo|fuzz|bench|platforms|accuracy|bench-track]
 set -euo pipefail
 what=${1:-test}
 
@@ -38,6 +38,12 @@ if [ "$what" = platforms ]; then
   have_pkg libgtest-dev || need+=(libgtest-dev)
   have_pkg g++-multilib || need+=(g++-multilib)
   have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
+fi
+if [ "$what" = accuracy ] || [ "$what" = bench-track ]; then
+  # Praat, the peer the tracker is measured against; parcellfun for the
+  # accuracy harness's parallel jobs.
+  have_cmd praat || need+=(praat)
+  have_pkg octave-parallel || need+=(octave-parallel)
 fi
 
 apt_install() {
