@@ -96,7 +96,10 @@ end
 function p = tuning()
   p.ncand = 5;          % candidates kept per frame
   p.octave = 0.1;       % cost per octave of period beyond a frame's reference dip
-  p.within = 0.1;       % reference dip: the shortest this close to the deepest
+  p.within = 0.05;      % reference dip: the shortest this close to the deepest,
+  p.withinrel = 0.1;    % plus this share of the deepest
+  p.octabs = 0;         % cost per octave of period above the shortest searched
+  p.cwfac = 1;          % coarse window in windows
   p.jump = 0.6;         % cost per unit change of log-period between frames
   p.vuc = 0.2;          % cost of a change between voiced and unvoiced
   p.vthr = 0.45;        % strength of the unvoiced state at full level
@@ -241,7 +244,7 @@ function g = geometry(fs, opt, hop, win, n)
   % block summed once on a fixed grid and shared by the windows that hold
   % it; a frame's window takes the blocks nearest its own place.
   g.bc = max(1, round(hop / q));
-  g.nbc = max(1, round(win / q / g.bc));
+  g.nbc = max(1, round(p.cwfac * win / q / g.bc));
   g.cwin = g.nbc * g.bc;
   % Fine lags: 2r+1 lags around the chosen coarse period.
   g.r = 2;
@@ -336,9 +339,13 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   p = g.p;
   q = g.q;
   ctr = g.c0 + j * g.hop;                       % frame centres, full rate
-  fb = round((ctr / q - (g.cwin + g.chi) / 2) / g.bc);   % first block of each window
-  m0 = fb(1) * g.bc;
-  m1 = (fb(end) + g.nbc) * g.bc + g.chi;        % coarse samples m0 .. m1-1
+  % The window for lag L is centred with its lagged copy on the frame: its
+  % first block fb(i, :) for lag g.clags(i).
+  fb = round((ctr / q - (g.cwin + g.clags) / 2) / g.bc);
+  b0 = min(fb(:));
+  nb = max(fb(:)) - b0 + g.nbc;                 % blocks b0 .. b0+nb-1
+  m0 = b0 * g.bc;
+  m1 = (b0 + nb) * g.bc + g.chi;                % coarse samples m0 .. m1-1
   a = m0 * q - g.h;
   b = (m1 - 1) * q + g.h + 1;
   seg = segment(x, c, a, b);
@@ -369,14 +376,14 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   end
 
   % Block sums, then each window the sum of its own blocks.
-  nb = fb(end) - fb(1) + g.nbc;
   [Db, Pb] = frame_diff(xc, (0:nb-1) * g.bc, g.bc, g.clags);
-  k = fb - fb(1) + 1;
-  D = Db(:, k);
-  P = Pb(:, k);
+  nl = numel(g.clags);
+  idx = (1:nl).' + (fb - b0) * nl;
+  D = Db(idx);
+  P = Pb(idx);
   for i = 1:g.nbc-1
-    D = D + Db(:, k + i);
-    P = P + Pb(:, k + i);
+    D = D + Db(idx + i * nl);
+    P = P + Pb(idx + i * nl);
   end
   E = P(1, :) / (2 * g.cwin);
   A = D(2:end, :) ./ P(2:end, :);
@@ -411,13 +418,13 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   lag = (lags(ri + r0 - 1) + d) * q;
   lag = min(max(lag, g.lagmin), g.lagmax);
   % Noise leaves the dips at every multiple of the period about equally
-  % deep. The reference of a frame is its shortest dip within p.within of
-  % its deepest; longer dips pay p.octave per octave beyond it, and the
+  % deep. The reference of a frame is its shortest dip within p.within
+  % (and p.withinrel of its depth) of its deepest; longer dips pay p.octave per octave beyond it, and the
   % frame keeps its K best dips by that measure.
   amin = accumarray(jj, val, [nfc, 1], @min);
-  near = val <= amin(jj) + p.within;
+  near = val <= amin(jj) * (1 + p.withinrel) + p.within;
   lref = accumarray(jj(near), lag(near), [nfc, 1], @min);
-  score = val + p.octave * max(0, log2(lag ./ lref(jj)));
+  score = val + p.octave * max(0, log2(lag ./ lref(jj))) + p.octabs * log2(lag / g.lagmin);
   [~, o] = sort(score);
   [~, o2] = sort(jj(o));                       % by frame, best first (stable)
   o = o(o2);
