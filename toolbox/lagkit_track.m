@@ -94,19 +94,18 @@ end
 % Parameters of the voicing and path costs (calibrated on synthetic speech).
 
 function p = tuning()
-  p.ncand = 5;          % candidates kept per frame
-  p.octave = 0.1;       % cost per octave of period beyond a frame's reference dip
-  p.within = 0.05;      % reference dip: the shortest this close to the deepest,
-  p.withinrel = 0.1;    % plus this share of the deepest
-  p.octabs = 0;         % cost per octave of period above the shortest searched
-  p.cwfac = 1;          % coarse window in windows
-  p.jump = 0.6;         % cost per unit change of log-period between frames
-  p.vuc = 0.2;          % cost of a change between voiced and unvoiced
-  p.vthr = 0.45;        % strength of the unvoiced state at full level
-  p.lfloor = 25;        % dB below the loud parts where level starts to count
-  p.lslope = 0.1;       % unvoiced strength added per dB below that
+  % Calibrated on synthetic speech-like signals (male, female and child
+  % phrases, sharp onsets, vibrato, glides, strong second harmonics; 8, 16
+  % and 44.1 kHz; clean, white and babble noise from 20 to 0 dB).
+  p.ncand = 8;          % candidates kept per frame
+  p.octave = 0.02;      % cost per octave of period above the shortest searched
+  p.jump = 2.4;         % cost per unit change of log-period between frames
+  p.vuc = 0.3;          % cost of a change between voiced and unvoiced
+  p.vthr = 0.4;         % strength of the unvoiced state at full level
+  p.lfloor = 12;        % dB below the loud parts where level starts to count
+  p.lslope = 0.05;      % unvoiced strength added per dB below that
   p.loud = 0.95;        % quantile of frame levels taken as the loud parts
-  p.temp = 0.15;        % scale of the path margin in the voicing probability
+  p.temp = 0.3;         % scale of the path margin in the voicing probability
   p.rate = 8000;        % lowest rate of the coarse pass, Hz
   p.chunk = 1024;       % frames per chunk
 end
@@ -236,6 +235,10 @@ function g = geometry(fs, opt, hop, win, n)
   else
     g.b = 1;
   end
+  % Weights of the half-lag interpolation: a Hann-windowed sinc over 8 lags.
+  k = (-3:4) - 0.5;
+  g.half = sinc_(k) .* (0.5 + 0.5 * cos(pi * k / 4.5));
+  g.half = g.half / sum(g.half);
   % Coarse lags: 0 (the level) and every lag around the period range.
   g.clo = max(1, floor(g.lagmin / q) - 1);
   g.chi = ceil(g.lagmax / q) + 1;
@@ -244,7 +247,7 @@ function g = geometry(fs, opt, hop, win, n)
   % block summed once on a fixed grid and shared by the windows that hold
   % it; a frame's window takes the blocks nearest its own place.
   g.bc = max(1, round(hop / q));
-  g.nbc = max(1, round(p.cwfac * win / q / g.bc));
+  g.nbc = max(1, round(win / q / g.bc));
   g.cwin = g.nbc * g.bc;
   % Fine lags: 2r+1 lags around the chosen coarse period.
   g.r = 2;
@@ -407,24 +410,35 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   if isempty(ii)
     return;
   end
-  % Parabola through each dip and its neighbours.
-  l = A(ii - 1); m = A(ii); r = A(ii + 1);
+  % Each dip refined on a grid of half lags: d/p half a lag either side,
+  % interpolated from 8 neighbours by a windowed sinc (the difference of a
+  % band-limited signal is band-limited in the lag), then a parabola
+  % through the lowest of the three and its neighbours on that grid.
+  row = ri + r0 - 1;
+  col = (jj - 1) * nl;
+  Ah = zeros(numel(ii), 5);                     % lags -1, -1/2, 0, 1/2, 1
+  Ah(:, 1) = A(ii - 1); Ah(:, 3) = A(ii); Ah(:, 5) = A(ii + 1);
+  w = g.half;
+  for k = -3:4
+    Ah(:, 4) = Ah(:, 4) + w(k + 4) * A(min(max(row + k, 1), nl) + col);
+    Ah(:, 2) = Ah(:, 2) + w(k + 4) * A(min(max(row + k - 1, 1), nl) + col);
+  end
+  [~, c] = min(Ah(:, 2:4), [], 2);
+  c = c + 1;
+  e = sub2ind(size(Ah), (1:numel(ii)).', c);
+  l = Ah(e - numel(ii)); m = Ah(e); r = Ah(e + numel(ii));
   den = l - 2 * m + r;
   d = zeros(size(m));
   nz = den > 0;
   d(nz) = (l(nz) - r(nz)) ./ (2 * den(nz));
   d = max(-1, min(1, d));
-  val = m - (l - r) .* d / 4;
-  lag = (lags(ri + r0 - 1) + d) * q;
+  val = max(0, m - (l - r) .* d / 4);
+  lag = (lags(row) + (c - 3 + d) / 2) * q;
   lag = min(max(lag, g.lagmin), g.lagmax);
   % Noise leaves the dips at every multiple of the period about equally
-  % deep. The reference of a frame is its shortest dip within p.within
-  % (and p.withinrel of its depth) of its deepest; longer dips pay p.octave per octave beyond it, and the
-  % frame keeps its K best dips by that measure.
-  amin = accumarray(jj, val, [nfc, 1], @min);
-  near = val <= amin(jj) * (1 + p.withinrel) + p.within;
-  lref = accumarray(jj(near), lag(near), [nfc, 1], @min);
-  score = val + p.octave * max(0, log2(lag ./ lref(jj))) + p.octabs * log2(lag / g.lagmin);
+  % deep: longer periods pay a small cost per octave, and each frame keeps
+  % its K best dips by that measure.
+  score = val + p.octave * log2(lag / g.lagmin);
   [~, o] = sort(score);
   [~, o2] = sort(jj(o));                       % by frame, best first (stable)
   o = o(o2);

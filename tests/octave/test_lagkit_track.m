@@ -331,12 +331,12 @@
 %! ## the signal starts, across the chunks' borders, away from the start
 %! rand ("seed", 17);
 %! randn ("seed", 17);
-%! f = repmat ([120 240 180 300 150 90], 1, 4);   # 0.25 s each, 6 s
+%! f = repmat ([120 200 160 250 140 100], 1, 4);  # 0.25 s each, 6 s
 %! x = [];
 %! for i = 1:numel (f)
 %!   x = [x; make_signal(f(i), fs, 0.25)];
 %! endfor
-%! x = add_noise (x, 0);
+%! x = add_noise (x, 5);
 %! [f0, ap, t] = lagkit_track (x, fs);
 %! [f0e, ape] = lagkit_track (x(300 * 80 + 1:end), fs);  # from frame 300 on
 %! k = 11:numel (f0e);
