@@ -41,11 +41,16 @@ Array dbl(size_t m, size_t n, std::vector<double> v = {});
 Array col(std::vector<double> v);
 Array row(std::vector<double> v);
 Array scalar(double v);
+// A double array of these dimensions (column count: the product of all but
+// the first), from column-major values.
+Array nd(std::vector<size_t> dims, std::vector<double> v = {});
 Array of_class(lkh_class cls, size_t m, size_t n, bool is_complex = false);
 Array complex_dbl(size_t m, size_t n, std::vector<double> re = {});
 Array sparse(size_t m, size_t n, size_t nnz = 0);
 Array reported(size_t m, size_t n, lkh_class cls = lkh_double); // sizes only, no data
 Array shared(const Array& a);
+// m-by-n on a's data from element `offset` on (see lkh_view).
+Array view(const Array& a, size_t offset, size_t m, size_t n);
 
 struct Module {
     std::string path;

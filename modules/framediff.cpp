@@ -20,7 +20,7 @@
 
 /* The plain loops: frames j0 .. j1-1. The lags of frame j are
    lags[lag_step*j .. lag_step*j + nl - 1]; p is null when the power is not
-   wanted. */
+   wanted. Four lags at a time, so that four sums are in flight. */
 static void frames_plain(const double* x, const double* starts, const double* lags, ptrdiff_t lag_step,
                          int32_t nl, int32_t w, double* d, double* p, int32_t j0, int32_t j1)
 {
@@ -28,22 +28,50 @@ static void frames_plain(const double* x, const double* starts, const double* la
         const double* xs = x + static_cast<ptrdiff_t>(starts[j]);
         const double* lj = lags + lag_step * j;
         double* dj = d + static_cast<ptrdiff_t>(nl) * j;
-        for (int32_t i = 0; i < nl; i++) {
-            const double* xl = xs + static_cast<ptrdiff_t>(lj[i]);
-            double s = 0.0;
+        double* pj = p ? p + static_cast<ptrdiff_t>(nl) * j : NULL;
+        int32_t i = 0;
+        for (; i + 4 <= nl; i += 4) {
+            const double* b0 = xs + static_cast<ptrdiff_t>(lj[i]);
+            const double* b1 = xs + static_cast<ptrdiff_t>(lj[i + 1]);
+            const double* b2 = xs + static_cast<ptrdiff_t>(lj[i + 2]);
+            const double* b3 = xs + static_cast<ptrdiff_t>(lj[i + 3]);
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
             for (int32_t k = 0; k < w; k++) {
-                const double t = xs[k] - xl[k];
+                const double a = xs[k];
+                const double t0 = a - b0[k], t1 = a - b1[k], t2 = a - b2[k], t3 = a - b3[k];
+                s0 += t0 * t0;
+                s1 += t1 * t1;
+                s2 += t2 * t2;
+                s3 += t3 * t3;
+            }
+            dj[i] = s0;
+            dj[i + 1] = s1;
+            dj[i + 2] = s2;
+            dj[i + 3] = s3;
+            if (!pj) continue;
+            s0 = s1 = s2 = s3 = 0.0;
+            for (int32_t k = 0; k < w; k++) {
+                const double aa = xs[k] * xs[k];
+                s0 += aa + b0[k] * b0[k];
+                s1 += aa + b1[k] * b1[k];
+                s2 += aa + b2[k] * b2[k];
+                s3 += aa + b3[k] * b3[k];
+            }
+            pj[i] = s0;
+            pj[i + 1] = s1;
+            pj[i + 2] = s2;
+            pj[i + 3] = s3;
+        }
+        for (; i < nl; i++) {
+            const double* b = xs + static_cast<ptrdiff_t>(lj[i]);
+            double s = 0.0, q = 0.0;
+            for (int32_t k = 0; k < w; k++) {
+                const double t = xs[k] - b[k];
                 s += t * t;
+                q += xs[k] * xs[k] + b[k] * b[k];
             }
             dj[i] = s;
-        }
-        if (!p) continue;
-        double* pj = p + static_cast<ptrdiff_t>(nl) * j;
-        for (int32_t i = 0; i < nl; i++) {
-            const double* xl = xs + static_cast<ptrdiff_t>(lj[i]);
-            double s = 0.0;
-            for (int32_t k = 0; k < w; k++) s += xs[k] * xs[k] + xl[k] * xl[k];
-            pj[i] = s;
+            if (pj) pj[i] = q;
         }
     }
 }

@@ -88,6 +88,9 @@ function [got, want] = call_module (name)
     case "framediff"
       [D, P] = framediff ([1 2 4 7 11 16], [0 2], 2, [0; 1]);
       got = [D, P];  want = [0 0 10 130; 5 25 25 235];
+    case "framepath"
+      [B, M] = framepath ([1 1; 0 0.8], [0 1; 1 1], [0 0], 1, 0.5);
+      got = [B; M];  want = [1 1; 0.5 0.5];
     otherwise
       error ("check_installed: no worked example for module %s", name);
   endswitch

@@ -167,6 +167,21 @@ const std::map<std::string, generator>& generators()
              c.add(harness::dbl(size_t(nl), per_frame ? size_t(nf) : 1, lags));
              c.nlhs = r.between(0, 2);
          }},
+        {"framepath", [](Rng& r, Call& c) {
+             int k = r.between(0, 6), nf = r.between(0, 30);
+             std::vector<double> v(size_t(k) * nf), ll(v.size()), u(static_cast<size_t>(nf));
+             for (size_t e = 0; e < v.size(); e++) {
+                 v[e] = r.chance(20) ? -INFINITY : r.near(-4, 4);
+                 ll[e] = r.chance(2) ? NAN : r.near(-2, 2);
+             }
+             for (double& x : u) x = r.chance(1) ? NAN : r.near(-4, 4);
+             c.add(harness::dbl(size_t(k), size_t(nf), v));
+             c.add(harness::dbl(size_t(k), size_t(nf), ll));
+             c.add(r.chance(50) ? harness::row(u) : harness::col(u));
+             c.add(harness::scalar(r.near(0, 2)));
+             c.add(harness::scalar(r.chance(5) ? -1 : r.near(0, 3)));
+             c.nlhs = r.between(0, 2);
+         }},
     };
     return g;
 }
