@@ -52,7 +52,7 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 %   level. Long recordings are analysed in chunks of frames, so memory
 %   beyond the outputs stays bounded.
 %
-%   Needs the lagkit module framediff on the path.
+%   Needs the lagkit modules framediff and framepath on the path.
 %
 %   Example:
 %     fs = 16000; t = (0:fs-1)' / fs;
@@ -300,7 +300,7 @@ function [f0, ap, pv] = track_channel(x, c, g, opt, fs)
   U = p.vthr + p.lslope * max(0, -rel - p.lfloor);
   V(:, bad) = -Inf;
 
-  [B, M] = path_search(V, LL, U, p.jump, p.vuc);
+  [B, M] = framepath(V, LL, U, p.jump, p.vuc);
   pv = (1 ./ (1 + exp(-M / p.temp))).';
   pv(B == 0) = 0;
 
@@ -379,7 +379,7 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   end
 
   % Block sums, then each window the sum of its own blocks.
-  [Db, Pb] = frame_diff(xc, (0:nb-1) * g.bc, g.bc, g.clags);
+  [Db, Pb] = framediff(xc, (0:nb-1) * g.bc, g.bc, g.clags);
   nl = numel(g.clags);
   idx = (1:nl).' + (fb - b0) * nl;
   D = Db(idx);
@@ -498,69 +498,8 @@ function [m, i, A, L] = fine_lags(x, c, j, ctr, g)
   a = min(s);
   b = max(s + g.win + ctr + r) + 1;
   seg = segment(x, c, a, b);
-  [D, P] = frame_diff(seg, s - a, g.win, L);
+  [D, P] = framediff(seg, s - a, g.win, L);
   A = D ./ P;
   A(P == 0) = 1;
   [m, i] = min(A, [], 1);
-end
-
-% ---------------------------------------------------------------------------
-% The kernels.
-
-function [D, P] = frame_diff(x, starts, w, lags)
-  [D, P] = framediff(x, starts, w, lags);
-end
-
-function [B, M] = path_search(V, LL, U, jump, vuc)
-  % Stand-in for the compiled framepath, with its semantics.
-  [B, M] = framepath_oct(V, LL, U, jump, vuc);
-end
-
-function [B, M] = framepath_oct (V, LL, U, jump, vuc)
-  % Best path through voiced candidates and an unvoiced state, frame by
-  % frame. Stand-in for the compiled framepath.
-  %   V   K-by-nf strengths of voiced candidates (-Inf where absent)
-  %   LL  K-by-nf log-periods of the candidates
-  %   U   strengths of the unvoiced state, one per frame
-  % A path's score is the sum of its states' strengths minus, between
-  % consecutive frames, jump * |change of log-period| from voiced to voiced
-  % and vuc on a change between voiced and unvoiced. T(s, j) is the best
-  % score of a whole path in state s at frame j; B(j) the voiced state of
-  % the largest T (0 if none), M(j) = T(B(j), j) - T(unvoiced, j).
-  [K, nf] = size (V);
-  U = U(:).';
-  S = [U; V];                                 % row 1 unvoiced, rows 2.. voiced
-  L = [zeros(1, nf); LL];
-  L(~isfinite (S)) = 0;
-  A = zeros (K + 1, nf);
-  Bk = zeros (K + 1, nf);
-  if nf == 0
-    B = zeros (1, 0); M = zeros (1, 0);
-    return
-  end
-  A(:, 1) = S(:, 1);
-  for j = 2:nf
-    C = cost (L(:, j - 1), L(:, j), K, jump, vuc);   % C(from, to)
-    A(:, j) = S(:, j) + max (A(:, j - 1) - C, [], 1).';
-  end
-  for j = nf-1:-1:1
-    C = cost (L(:, j), L(:, j + 1), K, jump, vuc);
-    Bk(:, j) = max ((Bk(:, j + 1) + S(:, j + 1)).' - C, [], 2);
-  end
-  T = A + Bk;
-  [tv, k] = max (T(2:end, :), [], 1);
-  if K == 0
-    B = zeros (1, nf); M = -Inf (1, nf);
-    return
-  end
-  B = k;
-  B(~isfinite (tv)) = 0;
-  M = tv - T(1, :);
-end
-
-function C = cost (lfrom, lto, K, jump, vuc)
-  C = jump * abs (lto.' - lfrom);
-  C(1, :) = vuc;
-  C(:, 1) = vuc;
-  C(1, 1) = 0;
 end
