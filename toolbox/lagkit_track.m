@@ -380,14 +380,17 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
 
   % Block sums, then each window the sum of its own blocks.
   [Db, Pb] = framediff(xc, (0:nb-1) * g.bc, g.bc, g.clags);
+  ns = nb - g.nbc + 1;                          % windows starting at each block
+  Ds = Db(:, 1:ns);
+  Ps = Pb(:, 1:ns);
+  for i = 1:g.nbc-1
+    Ds = Ds + Db(:, 1+i : ns+i);
+    Ps = Ps + Pb(:, 1+i : ns+i);
+  end
   nl = numel(g.clags);
   idx = (1:nl).' + (fb - b0) * nl;
-  D = Db(idx);
-  P = Pb(idx);
-  for i = 1:g.nbc-1
-    D = D + Db(idx + i * nl);
-    P = P + Pb(idx + i * nl);
-  end
+  D = Ds(idx);
+  P = Ps(idx);
   E = P(1, :) / (2 * g.cwin);
   A = D(2:end, :) ./ P(2:end, :);
   A(P(2:end, :) == 0) = 1;
