@@ -343,3 +343,27 @@
 %! assert (f0e(k), f0(300 + k));
 %! assert (ape(k), ap(300 + k));
 %! assert (mean (abs (f0 ./ f(floor (t / 0.25) + 1)' - 1) < 0.2) > 0.9);
+
+%!test
+%! ## the same track whatever the number of threads the kernels use
+%! rand ("seed", 23);
+%! randn ("seed", 23);
+%! rate = 44100;
+%! x = add_noise (make_signal (0, rate, 6), 10);
+%! old = getenv ("LAGKIT_THREADS");
+%! unwind_protect
+%!   setenv ("LAGKIT_THREADS", "1");
+%!   [f1, a1, t1, p1] = lagkit_track (x, rate);
+%!   setenv ("LAGKIT_THREADS", "4");
+%!   [f4, a4, t4, p4] = lagkit_track (x, rate);
+%! unwind_protect_cleanup
+%!   if isempty (old)
+%!     unsetenv ("LAGKIT_THREADS");
+%!   else
+%!     setenv ("LAGKIT_THREADS", old);
+%!   endif
+%! end_unwind_protect
+%! assert (f4, f1);
+%! assert (a4, a1);
+%! assert (p4, p1);
+%! assert (mean (! isnan (f1)) > 0.9);
