@@ -27,30 +27,42 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 %                        default 1.5 / Lowest
 %     'Voicing'  0.5     a frame is voiced where pv >= Voicing (0 to 1)
 %
-%   Frame j (from 0) starts at sample j*hop, and its difference at lag L is
-%     d(L) = sum over its window of (x(k) - x(k+L))^2,
-%   normalised by the power of both stretches, p(L) = sum of x(k)^2 +
-%   x(k+L)^2: d(L)/p(L) is 0 for a periodic frame at its period and about 1
-%   for noise. Each window is summed on its own, so a frame depends only on
+%   Frame j (from 0) is centred on sample c0 + j*hop (t is that over fs);
+%   the first centre c0 is the first whose analysis fits in the signal,
+%   and frames continue while it does. The difference of a frame at lag L
+%   compares a window of its samples with the same window L later, the
+%   pair centred on the frame:
+%     d(L) = sum over the window of (x(k) - x(k+L))^2,
+%   normalised by the power of both, p(L) = sum of x(k)^2 + x(k+L)^2;
+%   d(L)/p(L) is 0 for a periodic frame at its period and about 1 for
+%   noise. Every window is summed on its own, so a frame depends only on
 %   the samples its window and lags reach.
 %
-%   The search runs in two passes. A coarse pass over every lag between
-%   the periods of Highest and Lowest works on the signal low-pass filtered
-%   and decimated to about 8 kHz; each frame keeps its deepest dips as
-%   period candidates. The track is the best path through the candidates
-%   and an unvoiced state, found by dynamic programming over all frames:
-%   deep dips score, jumps of the log-period between frames and changes of
-%   voicing cost, and frames far below the recording's loud parts lean to
-%   unvoiced. pv follows from how much better the best voiced path through
-%   a frame scores than the best unvoiced one. The fine pass then measures
-%   the difference at full rate only at lags near the chosen candidate and
-%   refines the period between samples with a parabola.
+%   The search runs in two passes. The coarse pass looks at every lag
+%   between the periods of Highest and Lowest on the signal low-pass
+%   filtered and decimated to at least 8 kHz and 8 * Highest (no decimation
+%   at 8 kHz; 8820 Hz from 44.1 kHz), where whole-lag steps are fine enough
+%   to find every dip and a window costs a fraction of the full-rate work;
+%   each frame keeps its 8 best dips, refined between lags, as period
+%   candidates. The track is the best path through the candidates and an
+%   unvoiced state over all frames (dynamic programming): deep dips score,
+%   a small cost per octave favours the shorter of near-equal periods,
+%   jumps of log-period between frames and changes of voicing cost, and
+%   frames more than 12 dB below the recording's loud parts (the level
+%   exceeded by 5 % of frames) lean to unvoiced. pv follows from how much
+%   better the best voiced path through a frame scores than the best
+%   unvoiced one. The fine pass then measures the difference at full rate
+%   at 5 lags around the chosen candidate only, and refines the period
+%   between samples with a parabola; ap is d/p there.
 %
-%   A frame whose window or lags (widened by the coarse pass's filter, a
-%   few samples) reach a NaN or Inf sample is unvoiced with ap NaN; other
-%   frames keep their candidates and ap, and non-finite samples count in no
-%   level. Long recordings are analysed in chunks of frames, so memory
-%   beyond the outputs stays bounded.
+%   A frame whose analysis reaches a NaN or Inf sample (about half a window
+%   and half the longest period from its centre, a hop more at most) is
+%   unvoiced, with ap NaN and pv 0; other frames keep their candidates and
+%   ap exactly, the path may change only near the gap (within 3 frames in
+%   tests), and non-finite samples count in no level. Long recordings are
+%   analysed in chunks of frames, so memory beyond the outputs stays
+%   bounded; the compiled kernels may use several threads, with the same
+%   results.
 %
 %   Needs the lagkit modules framediff and framepath on the path.
 %
