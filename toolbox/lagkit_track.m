@@ -119,7 +119,7 @@ function p = tuning()
   p.loud = 0.95;        % quantile of frame levels taken as the loud parts
   p.temp = 0.3;         % scale of the path margin in the voicing probability
   p.rate = 8000;        % lowest rate of the coarse pass, Hz
-  p.chunk = 1024;       % frames per chunk
+  p.chunk = 512;        % frames per chunk
 end
 
 % ---------------------------------------------------------------------------
