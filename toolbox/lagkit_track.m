@@ -119,7 +119,7 @@ function p = tuning()
   p.loud = 0.95;        % quantile of frame levels taken as the loud parts
   p.temp = 0.3;         % scale of the path margin in the voicing probability
   p.rate = 8000;        % lowest rate of the coarse pass, Hz
-  p.chunk = 512;        % frames per chunk
+  p.chunk = 256;        % frames per chunk (work arrays of a few hundred kB)
 end
 
 % ---------------------------------------------------------------------------
@@ -243,9 +243,10 @@ function g = geometry(fs, opt, hop, win, n)
     k = (-g.h:g.h);
     fc = 0.4 / q;                            % cut-off, cycles per sample
     b = 2 * fc * sinc_(2 * fc * k) .* (0.54 + 0.46 * cos(pi * k / (g.h + 1)));
-    g.b = b / sum(b);
+    b = b / sum(b);
+    g.bq = reshape([b, zeros(1, q * ceil(numel(b) / q) - numel(b))], q, []);
   else
-    g.b = 1;
+    g.bq = 1;
   end
   % Weights of the half-lag interpolation: a Hann-windowed sinc over 8 lags.
   k = (-3:4) - 0.5;
@@ -378,14 +379,17 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
     bad = false(1, numel(j));
   end
 
-  % Low-pass filter and decimate: xc(m) = sum over k of b(k) seg(m*q + k).
+  % Low-pass filter and decimate: xc(m) = sum over k of b(k) seg(m*q + k),
+  % taken q taps at a time from the signal laid out q samples a column.
   nc = m1 - m0;
   if q > 1
-    xc = zeros(nc, 1);
-    L = numel(g.b);
-    for k = 1:L
-      xc = xc + g.b(k) * seg(k : q : k + q * (nc - 1));
+    R = columns(g.bq);
+    X = reshape([seg; zeros(q * (nc + R - 1) - numel(seg), 1)], q, nc + R - 1);
+    xc = sum(g.bq(:, 1) .* X(:, 1:nc), 1);
+    for r = 2:R
+      xc = xc + sum(g.bq(:, r) .* X(:, r:r+nc-1), 1);
     end
+    xc = xc.';
   else
     xc = seg;
   end
