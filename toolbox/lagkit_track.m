@@ -458,9 +458,9 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   % deep: longer periods pay a small cost per octave, and each frame keeps
   % its K best dips by that measure.
   score = val + p.octave * log2(lag / g.lagmin);
-  [~, o] = sort(score);
-  [~, o2] = sort(jj(o));                       % by frame, best first (stable)
-  o = o(o2);
+  % Scores lie within [0, 10): one sort on frame + score / 10 orders the
+  % dips by frame, best first.
+  [~, o] = sort(jj + min(score, 9) / 10);
   first = accumarray(jj, (1:numel(jj)).', [nfc, 1], @min);
   rank = (1:numel(o)).' - first(jj(o));
   keep = o(rank < K);
