@@ -23,8 +23,8 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 %     'Highest'  1000    highest fundamental, in Hz (> Lowest, <= fs/2);
 %                        the default is lowered to fs/2 at rates below 2000
 %     'Hop'      0.005   frame step in seconds, rounded to whole samples
-%     'Window'   []      window in seconds, rounded to whole samples;
-%                        default 1.5 / Lowest
+%     'Window'   []      window in seconds, rounded to whole samples (to
+%                        whole hops in the coarse pass); default 1.5 / Lowest
 %     'Voicing'  0.5     a frame is voiced where pv >= Voicing (0 to 1)
 %
 %   Frame j (from 0) is centred on sample c0 + j*hop (t is that over fs);
