@@ -40,8 +40,8 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 %
 %   The search runs in two passes. The coarse pass looks at every lag
 %   between the periods of Highest and Lowest on the signal low-pass
-%   filtered and decimated to at least 8 kHz and 8 * Highest (no decimation
-%   at 8 kHz; 8820 Hz from 44.1 kHz), where whole-lag steps are fine enough
+%   filtered and decimated to at least 6 kHz and 6 * Highest (no decimation
+%   at 8 kHz; 6300 Hz from 44.1 kHz), where whole-lag steps are fine enough
 %   to find every dip and a window costs a fraction of the full-rate work;
 %   each frame keeps its 8 best dips, refined between lags, as period
 %   candidates. The track is the best path through the candidates and an
@@ -118,7 +118,7 @@ function p = tuning()
   p.lslope = 0.05;      % unvoiced strength added per dB below that
   p.loud = 0.95;        % quantile of frame levels taken as the loud parts
   p.temp = 0.3;         % scale of the path margin in the voicing probability
-  p.rate = 8000;        % lowest rate of the coarse pass, Hz
+  p.rate = 6000;        % lowest rate of the coarse pass, Hz
   p.chunk = 256;        % frames per chunk (work arrays of a few hundred kB)
 end
 
@@ -236,7 +236,7 @@ function g = geometry(fs, opt, hop, win, n)
   g.win = win;
   g.lagmin = fs / opt.highest;               % period range, full rate
   g.lagmax = fs / opt.lowest;
-  g.q = max(1, floor(fs / max(p.rate, 8 * opt.highest)));   % decimation factor
+  g.q = max(1, floor(fs / max(p.rate, 6 * opt.highest)));   % decimation factor
   q = g.q;
   g.h = 4 * q * (q > 1);                     % half length of the low-pass filter
   if q > 1
