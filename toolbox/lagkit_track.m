@@ -437,11 +437,10 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   col = (jj - 1) * nl;
   Ah = zeros(numel(ii), 5);                     % lags -1, -1/2, 0, 1/2, 1
   Ah(:, 1) = A(ii - 1); Ah(:, 3) = A(ii); Ah(:, 5) = A(ii + 1);
-  w = g.half;
-  for k = -3:4
-    Ah(:, 4) = Ah(:, 4) + w(k + 4) * A(min(max(row + k, 1), nl) + col);
-    Ah(:, 2) = Ah(:, 2) + w(k + 4) * A(min(max(row + k - 1, 1), nl) + col);
-  end
+  k = min(max(row + (-4:4), 1), nl) + col;      % rows -4 .. 4 around each dip
+  Ak = A(k);
+  Ah(:, 4) = sum(g.half .* Ak(:, 2:9), 2);
+  Ah(:, 2) = sum(g.half .* Ak(:, 1:8), 2);
   [~, c] = min(Ah(:, 2:4), [], 2);
   c = c + 1;
   e = sub2ind(size(Ah), (1:numel(ii)).', c);
