@@ -31,7 +31,7 @@
 
 ## A tone whose second harmonic is 18 dB above the first: the period is the
 ## fundamental's, not half of it.
-%!xtest
+%!test
 %! for fs = [16000 44100]
 %!   [x, truth] = acc_signal ("h2", fs, 1);
 %!   s = track_score (x, truth, fs);
@@ -41,7 +41,7 @@
 
 ## White noise at 10 dB SNR with the default options: no drift to an octave
 ## down.
-%!xtest
+%!test
 %! fs = 16000;
 %! [x, truth] = acc_signal ("female", fs, 5);
 %! x = acc_mix (x, truth, acc_noise ("white", numel (x), fs, 5), 10);
