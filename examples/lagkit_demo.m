@@ -42,7 +42,7 @@ function lagkit_demo(wav, png)
   glide = harmonics(2 * pi * 100 * (exp(k * tt) - 1) / k, 300, fs);
   g.clean = track_row('glide 100-300 Hz', glide, fs);
   noisy = glide + randn(size(glide)) * sqrt(mean(glide .^ 2) / 10);
-  g.noisy = track_row('glide, 10 dB SNR, relative', noisy, fs, 'Relative', true);
+  g.noisy = track_row('glide, 10 dB SNR', noisy, fs);
   g.truth = @(t) 100 * 3 .^ t;               % the glide's f0 at time t
   track_row('white noise', randn(fs, 1), fs);
   track_row('silence', zeros(fs, 1), fs);

@@ -72,7 +72,7 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
 %     [f0, ap, tt, pv] = lagkit_track(x, fs);
 %     plot(tt, f0)
 %
-%   See also lagkit, lagkit_demo, lagsqdist, meanratio, dippick.
+%   See also lagkit, lagkit_demo, framediff, framepath.
 
   if nargin < 2
     print_usage();
