@@ -82,7 +82,7 @@ function report = lagkit_track_corpus(inputs, outdir, varargin)
 %                             'Lowest', 75, 'Highest', 600);
 %     r.failed
 %
-%   See also lagkit_track_file, lagkit_track.
+%   See also lagkit_track_file, lagkit_track, lagkit.
 
   t0 = tic();
   if nargin < 2

@@ -53,7 +53,7 @@ function [written, info] = lagkit_track_file(in, out, varargin)
 %   Example:
 %     lagkit_track_file('hello.wav', 'hello.csv', 'Lowest', 75)
 %
-%   See also lagkit_track, lagkit_track_corpus.
+%   See also lagkit_track, lagkit_track_corpus, lagkit.
 
   if nargin < 2
     error('lagkit:track_file:usage', ...

@@ -9,6 +9,8 @@
 ## (speed-up / workers). FOLDER defaults to the English prompts of
 ## Debian's asterisk-core-sounds-en-wav. The recordings are read once
 ## before the first run, so that every run finds them in the page cache.
+## Then the start-up of the shell command lagkit-track: --help, one short
+## recording on one worker, and Octave's own start, medians of 5.
 function bench_corpus (folder, jobs)
   if (nargin < 1 || isempty (folder))
     folder = "/usr/share/asterisk/sounds/en_US_f_Allison";
@@ -50,6 +52,34 @@ function bench_corpus (folder, jobs)
     printf ("%5d %9.2f %12.2f %9.2f %11.2f %d done, %d failed\n", j, wall, ...
             (r.seconds / 3600) / (wall / 60), speed, speed / j, ...
             numel (r.done), numel (r.failed));
+  endfor
+
+  ## lagkit-track's start-up, from this source tree and its build folder.
+  root = fileparts (fileparts (fileparts (mfilename ("fullpath"))));
+  cmd = fullfile (root, "bin", "lagkit-track");
+  setenv ("LAGKIT_BUILD", fileparts (fileparts (which ("lagsqdist"))));
+  [~, i] = min (cellfun (@(f) dir (f).bytes, files));
+  short = files{i};
+  runs = {"octave-cli --norc --no-history --quiet --eval 1", "Octave's own start";
+          sprintf("'%s' --help", cmd), "lagkit-track --help";
+          sprintf("'%s' -q -j 1 -o '%s/one%%d' '%s'", cmd, base, short), ...
+          sprintf("lagkit-track, one recording of %.2f s", audioinfo (short).Duration)};
+  printf ("\n%-40s %s\n", "start-up (median of 5)", "wall (s)");
+  for k = 1:rows (runs)
+    t = zeros (1, 5);
+    for n = 1:5
+      c = runs{k, 1};
+      if (any (c == "%"))
+        c = sprintf (c, n + 10 * k);
+      endif
+      t0 = tic ();
+      [st, out] = system ([c " > /dev/null 2>&1"]);
+      t(n) = toc (t0);
+      if (st != 0)
+        error ("bench_corpus: %s failed", runs{k, 2});
+      endif
+    endfor
+    printf ("%-40s %8.3f\n", runs{k, 2}, median (t));
   endfor
 endfunction
 
