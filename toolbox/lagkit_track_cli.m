@@ -66,6 +66,9 @@ function status = lagkit_track_cli(args)
     return
   end
 
+  if isempty(r.files)
+    fprintf(stderr_id(), 'lagkit-track: no recordings found\n');
+  end
   failed = r.files(strcmp({r.files.status}, 'failed'));
   for i = 1:numel(failed)
     fprintf(stderr_id(), 'lagkit-track: %s: %s\n', failed(i).input, failed(i).reason);
