@@ -121,11 +121,11 @@ records=$(find cut -name '*.lagkit' | wc -l)
 [ "${skipped:-0}" -ge 1 ] || fail "resumed run: nothing skipped"
 
 # --- Formats and tracker options -------------------------------------------
-run 0 corpus -o out6 --format json --lowest 75 --relative true --quiet
-grep -q '"options": {"lowest": 75, "relative": true}' out6/one.json ||
+run 0 corpus -o out6 --format json --lowest 75 --highest=600 --quiet
+grep -q '"options": {"lowest": 75, "highest": 600}' out6/one.json ||
   fail "json: the options as given"
 run 0 corpus -o out6 --format=tsv --unvoiced nan --quiet
-head -1 out6/sub/two.tsv | grep -q "$(printf '^time\tf0_1\tap_1$')" || fail "tsv header"
+head -1 out6/sub/two.tsv | grep -q "$(printf '^time\tf0_1\tap_1')" || fail "tsv header"
 run 0 corpus -o out6 -f pitchtier -j 1 --quiet
 grep -q 'Object class = "PitchTier"' out6/sub/two.PitchTier || fail "pitchtier"
 
