@@ -277,8 +277,7 @@ function txt = pitchtier_text(t, f0, seconds)
   pts = [num_text(t(v), 'NaN'), num_text(f0(v), 'NaN')].';
   xmax = num_text(seconds, 'NaN');
   txt = [sprintf('File type = "ooTextFile"\nObject class = "PitchTier"\n\n') ...
-         sprintf('0\n%s\n%d\n', xmax{1}, nnz(v)) ...
-         sprintf('%s\n', pts{:})];
+         sprintf('0\n%s\n%d\n', xmax{1}, nnz(v)) sprintf('%s\n', pts{:})];
 end
 
 function files = pitchtier_names(out, nc)
@@ -364,6 +363,10 @@ function c = num_text(v, missing)
   % that reads back as the same double; non-finite values as MISSING
   % (NaN) and "Inf"/"-Inf" (or MISSING when that is JSON's null).
   v = double(v(:));
+  if isempty(v)
+    c = cell(0, 1);                         % (sprintf would print its format once)
+    return
+  end
   c = split_lines(sprintf('%.15g\n', v));
   for digits = [16 17]
     bad = find(str2double(c) ~= v & isfinite(v));

@@ -137,6 +137,11 @@
 %!   mono = fullfile (d, "mono.wav");
 %!   audiowrite (mono, x(:, 2), fs, "BitsPerSample", 32);
 %!   assert (lagkit_track_file (mono, fullfile (d, "m.pitchtier")), {fullfile(d, "m.pitchtier")});
+%!   ## a silent recording: a PitchTier with no points
+%!   audiowrite (fullfile (d, "silent.wav"), zeros (4000, 1), fs);
+%!   lagkit_track_file (fullfile (d, "silent.wav"), fullfile (d, "silent.PitchTier"));
+%!   assert (fileread (fullfile (d, "silent.PitchTier")), ...
+%!           sprintf ("File type = \"ooTextFile\"\nObject class = \"PitchTier\"\n\n0\n0.5\n0\n"));
 %!   files = [written, {fullfile(d, "m.pitchtier")}];
 %!   chans = [1, 2, 2];
 %!   for i = 1:3
