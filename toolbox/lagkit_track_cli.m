@@ -20,6 +20,7 @@ function status = lagkit_track_cli(args)
 %     --summary FILE        where the summary file goes
 %     --root DIR            the folder whose tree the output mirrors
 %     --unvoiced empty|nan  how csv and tsv write missing values
+%     --shard K/N           only the K-th of N parts of the recordings
 %     --quiet               no progress lines
 %     --tracker-help        the tracker's help text, its options
 %     --NAME VALUE          any other option goes to the tracker as
@@ -58,6 +59,7 @@ function status = lagkit_track_cli(args)
   if ~isempty(a.summary), opts(end + 1 : end + 2) = {'Summary', a.summary}; end
   if ~isempty(a.root), opts(end + 1 : end + 2) = {'Root', a.root}; end
   if ~isempty(a.unvoiced), opts(end + 1 : end + 2) = {'Unvoiced', a.unvoiced}; end
+  if ~isempty(a.shard), opts(end + 1 : end + 2) = {'Shard', a.shard}; end
   try
     r = lagkit_track_corpus(a.inputs, a.output, opts{:}, a.topts{:});
   catch err
@@ -81,7 +83,7 @@ end
 function a = parse(args)
   a = struct('inputs', {{}}, 'output', '', 'format', 'csv', 'jobs', [], 'list', '', ...
              'summary', '', 'root', '', 'unvoiced', '', 'quiet', false, ...
-             'tracker_help', false, 'topts', {{}});
+             'tracker_help', false, 'topts', {{}}, 'shard', []);
   i = 1;
   n = numel(args);
   while i <= n
@@ -140,6 +142,12 @@ function a = parse(args)
         a.root = value;
       case 'unvoiced'
         a.unvoiced = value;
+      case 'shard'
+        k = regexp(value, '^(\d+)/(\d+)$', 'tokens', 'once');
+        if isempty(k)
+          error('--shard should be K/N, such as 2/8 (not ''%s'')', value);
+        end
+        a.shard = str2double(k);
       otherwise
         if ~strncmp(s, '--', 2) || isempty(regexp(name, '^[A-Za-z]\w*$', 'once'))
           error('unknown option %s', s);

@@ -35,6 +35,13 @@ function report = lagkit_track_corpus(inputs, outdir, varargin)
 %                 names the same root in every part.
 %     'Summary'   where to write the summary file; default
 %                 OUTDIR/lagkit-summary.tsv
+%     'Shard'     [K, N]: track only the K-th of N parts of the recordings:
+%                 numbers K, K+N, K+2N, ... in a fixed order (inputs in
+%                 the order given, each folder's recordings sorted by
+%                 path, paths that do not exist last). Every part finds the same recordings, the same
+%                 root and the same output names, so N runs with the same
+%                 arguments and K = 1..N (and their own 'Summary') track
+%                 each recording once. Default [1, 1].
 %     'Progress'  true (default): on runs longer than a few seconds,
 %                 print files done, hours of audio done, the rate and the
 %                 estimated time left, every few seconds
@@ -98,6 +105,7 @@ function report = lagkit_track_corpus(inputs, outdir, varargin)
     root = default_root(opt.inputs, files);
   end
   tasks = make_tasks(files, missing, root, opt);
+  tasks = tasks(opt.shard(1) : opt.shard(2) : end);
 
   if ~exist(opt.outdir, 'dir')
     [ok, msg] = mkdir(opt.outdir);
@@ -139,7 +147,7 @@ function opt = check_arguments(inputs, outdir, args)
           'lagkit_track_corpus: options come in name, value pairs');
   end
   opt = struct('format', 'csv', 'unvoiced', 'empty', 'jobs', [], 'list', '', ...
-               'root', '', 'summary', '', 'progress', true);
+               'root', '', 'summary', '', 'progress', true, 'shard', [1, 1]);
   topts = {};
   for i = 1:2:numel(args)
     name = args{i};
@@ -167,6 +175,13 @@ function opt = check_arguments(inputs, outdir, args)
                 'lagkit_track_corpus: ''%s'' should be a file or folder name', name);
         end
         opt.(key) = char(value);
+      case 'shard'
+        if ~isnumeric(value) || numel(value) ~= 2 || ~isreal(value) || ...
+           any(value ~= fix(value)) || ~(value(1) >= 1 && value(1) <= value(2)) || isinf(value(2))
+          error('lagkit:track_corpus:shard', ...
+                'lagkit_track_corpus: ''Shard'' should be [K, N], whole numbers with 1 <= K <= N');
+        end
+        opt.shard = double(value(:).');
       case 'progress'
         if ~(islogical(value) || isnumeric(value)) || ~isscalar(value) || isnan(value)
           error('lagkit:track_corpus:progress', ...

@@ -254,6 +254,35 @@
 %! end_unwind_protect
 
 %!test
+%! ## Shards: N runs with the same inputs and K = 1..N track each
+%! ## recording once, into the same tree as one run
+%! d = fresh_folder ();
+%! unwind_protect
+%!   in = fullfile (d, "in");
+%!   mkdir (in);
+%!   make_corpus (in);
+%!   inputs = {in, fullfile(d, "missing.wav")};
+%!   whole = lagkit_track_corpus (inputs, fullfile (d, "whole"), "Jobs", 1, "Progress", false);
+%!   seen = {};
+%!   for k = 1:3
+%!     r = lagkit_track_corpus (inputs, fullfile (d, "parts"), "Shard", [k, 3], "Jobs", 2, ...
+%!                              "Progress", false, "Summary", fullfile (d, sprintf ("part%d.tsv", k)));
+%!     assert ({r.files.input}, {whole.files(k:3:end).input});
+%!     assert (r.skipped, cell (1, 0));
+%!     s = read_summary (fullfile (d, sprintf ("part%d.tsv", k)));
+%!     seen = [seen; s(:, 2)];
+%!   endfor
+%!   assert (sort (seen), sort ({whole.files.input}'));
+%!   [n1, b1] = tree (fullfile (d, "whole"));
+%!   [n2, b2] = tree (fullfile (d, "parts"));
+%!   keep = cellfun (@isempty, regexp (n1, '\.lagkit$|summary', "once"));
+%!   assert (n2, n1(! strcmp (n1, "lagkit-summary.tsv")));
+%!   assert (b2(keep(! strcmp (n1, "lagkit-summary.tsv"))), b1(keep));
+%! unwind_protect_cleanup
+%!   remove_folder (d);
+%! end_unwind_protect
+
+%!test
 %! ## Wrong arguments fail before anything is written
 %! d = fresh_folder ();
 %! unwind_protect
@@ -275,6 +304,8 @@
 %!            {in, out, "List", fullfile(d, "none")},   "list";
 %!            {in, out, "Summary", fullfile(d, "no", "s.tsv")}, "summary";
 %!            {in, out, "Progress", "yes"},             "progress";
+%!            {in, out, "Shard", [3, 2]},               "shard";
+%!            {in, out, "Shard", 1},                    "shard";
 %!            {in, out, "Jobs"},                        "options";
 %!            {in, out, "NoSuchOption", 1},             "options"};
 %!   for i = 1:rows (cases)

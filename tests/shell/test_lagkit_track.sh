@@ -28,11 +28,14 @@ run() {
   fi
 }
 
-# Two tones of 0.5 s at 8 kHz, written by Octave from fixed code.
+# Two tones of 0.5 s and one of 20 s at 8 kHz, written by Octave from
+# fixed code.
 octave-cli --norc --no-history --quiet --eval '
   t = (0:3999)'"'"' / 8000;
   audiowrite ("tone1.wav", 0.3 * sin (2 * pi * 150 * t * [1 2 3]) * [1; 0.5; 0.3], 8000);
-  audiowrite ("tone2.wav", 0.3 * sin (2 * pi * 220 * t * [1 2 3]) * [1; 0.5; 0.3], 8000);' \
+  audiowrite ("tone2.wav", 0.3 * sin (2 * pi * 220 * t * [1 2 3]) * [1; 0.5; 0.3], 8000);
+  t = (0:159999)'"'"' / 8000;
+  audiowrite ("long.wav", 0.3 * sin (2 * pi * 180 * t * [1 2 3]) * [1; 0.5; 0.3], 8000);' \
   >/dev/null 2>&1 || { echo "FAIL: cannot write the fixtures"; exit 1; }
 
 # --- Usage ----------------------------------------------------------------
@@ -40,7 +43,7 @@ run 0 --help
 grep -q '^Usage: lagkit-track' out.txt || fail "--help prints no usage"
 for args in "tone1.wav" "-o" "-o out --format xml tone1.wav" "-o out --jobs 0 tone1.wav" \
             "-o out -x 1 tone1.wav" "-o out --quiet=1 tone1.wav" "-o out tone1.wav --lowest" \
-            "-o out --unvoiced zero tone1.wav" "-o out"; do
+            "-o out --unvoiced zero tone1.wav" "-o out --shard 2 tone1.wav" "-o out"; do
   # shellcheck disable=SC2086
   run 2 $args
   grep -q '^lagkit-track: ' err.txt || fail "lagkit-track $args: no message on stderr"
@@ -65,6 +68,8 @@ printf '%s\n' "$work/in/a b.wav" "in/-dash.wav" "in/'); system ('touch PWNED'); 
 run 0 --list list.txt -o out3 --summary "$work/shard 1.tsv"
 [ -f "out3/a b.csv" ] && [ -f "out3/-dash.csv" ] || fail "--list: outputs missing"
 [ "$(wc -l <"shard 1.tsv")" = 4 ] || fail "--summary: expected a header and 3 lines"
+for k in 1 2; do run 0 in -o out8 --shard "$k/2" --summary "part$k.tsv" --quiet; done
+[ "$(cat part1.tsv part2.tsv | grep -c '^done')" = "${#names[@]}" ] || fail "--shard: each recording once"
 # An option value that is Octave code is a (bad) value, nothing more.
 run 2 -o out4 --lowest "75); system ('touch PWNED'); disp ((1" tone1.wav
 grep -q "tracker options" err.txt || fail "a bad tracker option is not reported as one"
@@ -91,7 +96,7 @@ grep -q '1 done, 1 skipped' out.txt || fail "a touched recording is not tracked 
 
 # --- Killed mid-run: nothing half-written, nothing left running, resumed ---
 mkdir many
-for i in $(seq 40); do cp tone2.wav "many/t$i.wav"; done
+for i in $(seq 24); do cp long.wav "many/t$i.wav"; done
 run 0 many -o ref -j 1 --quiet
 "$cmd" many -o cut -j 2 --quiet >out.txt 2>err.txt &
 pid=$!
@@ -109,7 +114,7 @@ running() { ps -eo pgid=,stat= | awk -v g="$octave_pid" '$1 == g && $2 !~ /^Z/' 
 [ -n "$octave_pid" ] && running && sleep 1
 [ -z "$octave_pid" ] || ! running || fail "killed run: Octave or a worker still running"
 done_before=$(find cut -name '*.csv' | wc -l)
-[ "$done_before" -ge 1 ] && [ "$done_before" -lt 40 ] ||
+[ "$done_before" -ge 1 ] && [ "$done_before" -lt 24 ] ||
   fail "killed run: $done_before outputs; the kill was meant to come mid-run"
 for f in cut/*.csv; do cmp -s "$f" "ref/${f#cut/}" || fail "killed run: $f is not whole"; done
 [ ! -e octave-workspace ] || fail "killed run: Octave left its workspace dump"
@@ -117,7 +122,7 @@ run 0 many -o cut -j 2 --quiet
 for f in ref/*.csv; do cmp -s "$f" "cut/${f#ref/}" || fail "resumed run: ${f#ref/} differs"; done
 skipped=$(sed -n 's/.* done, \([0-9]*\) skipped.*/\1/p' out.txt)
 records=$(find cut -name '*.lagkit' | wc -l)
-[ "$records" = 40 ] || fail "resumed run: $records records"
+[ "$records" = 24 ] || fail "resumed run: $records records"
 [ "${skipped:-0}" -ge 1 ] || fail "resumed run: nothing skipped"
 
 # --- Formats and tracker options -------------------------------------------
