@@ -107,7 +107,7 @@ function report = lagkit_track_corpus(inputs, outdir, varargin)
   tasks = make_tasks(files, missing, root, opt);
   tasks = tasks(opt.shard(1) : opt.shard(2) : end);
 
-  if ~exist(opt.outdir, 'dir')
+  if ~isfolder(opt.outdir)
     [ok, msg] = mkdir(opt.outdir);
     if ~ok
       error('lagkit:track_corpus:outdir', 'lagkit_track_corpus: OUTDIR: %s: %s', ...
@@ -138,7 +138,7 @@ function opt = check_arguments(inputs, outdir, args)
     error('lagkit:track_corpus:outdir', 'lagkit_track_corpus: OUTDIR should be a folder name');
   end
   outdir = char(outdir);
-  if exist(outdir, 'file') == 2
+  if isfile(outdir)
     error('lagkit:track_corpus:outdir', 'lagkit_track_corpus: OUTDIR: %s is a file', outdir);
   end
 
@@ -200,7 +200,7 @@ function opt = check_arguments(inputs, outdir, args)
     error('lagkit:track_corpus:inputs', 'lagkit_track_corpus: no recordings given');
   end
   if ~isempty(opt.root)
-    if exist(opt.root, 'dir') ~= 7
+    if ~isfolder(opt.root)
       error('lagkit:track_corpus:root', 'lagkit_track_corpus: ''Root'': %s: no such folder', ...
             opt.root);
     end
@@ -218,7 +218,7 @@ function opt = check_arguments(inputs, outdir, args)
   else
     opt.summary = absolute(opt.summary);
     folder = fileparts(opt.summary);
-    if exist(folder, 'dir') ~= 7
+    if ~isfolder(folder)
       error('lagkit:track_corpus:summary', ...
             'lagkit_track_corpus: ''Summary'': %s: no such folder', folder);
     end
@@ -261,9 +261,9 @@ function [files, missing] = expand_inputs(inputs)
   missing = {};
   for i = 1:numel(inputs)
     p = absolute(inputs{i});
-    if exist(p, 'dir') == 7
+    if isfolder(p)
       files = [files, find_recordings(p, {})];
-    elseif exist(p, 'file') == 2
+    elseif isfile(p)
       files{end + 1} = p;
     else
       missing{end + 1} = p;
@@ -311,14 +311,14 @@ end
 function root = default_root(inputs, files)
   % One folder given: that folder. Otherwise the deepest folder holding
   % every input.
-  if numel(inputs) == 1 && exist(inputs{1}, 'dir') == 7
+  if numel(inputs) == 1 && isfolder(inputs{1})
     root = absolute(inputs{1});
     return
   end
   dirs = cell(1, numel(inputs) + numel(files));
   for i = 1:numel(inputs)
     p = absolute(inputs{i});
-    if exist(p, 'dir') == 7
+    if isfolder(p)
       dirs{i} = p;
     else
       dirs{i} = fileparts(p);
@@ -508,11 +508,11 @@ function r = track_one(task)
   try
     record = [task.output '.lagkit'];
     key = record_key(task, stat_file(task.input));
-    if exist(record, 'file') == 2
+    if isfile(record)
       delete(record);
     end
     folder = fileparts(task.output);
-    if exist(folder, 'dir') ~= 7
+    if ~isfolder(folder)
       [ok, msg] = mkdir(folder);
       if ~ok
         error('lagkit:track_corpus:outdir', '%s: %s', folder, msg);
@@ -589,7 +589,7 @@ end
 
 function old = read_record(file)
   old = [];
-  if exist(file, 'file') ~= 2
+  if ~isfile(file)
     return
   end
   try

@@ -121,7 +121,7 @@ function [fmt, unvoiced, topts] = check_arguments(in, out, args)
     error('lagkit:track_file:in', 'lagkit_track_file: IN should be a file name');
   end
   in = char(in);
-  if exist(in, 'file') ~= 2
+  if ~isfile(in)
     error('lagkit:track_file:in', 'lagkit_track_file: IN: %s: no such file', in);
   end
   if ~is_text(out) || isempty(out)
@@ -129,10 +129,10 @@ function [fmt, unvoiced, topts] = check_arguments(in, out, args)
   end
   out = char(out);
   [folder, ~, ext] = fileparts(out);
-  if ~isempty(folder) && exist(folder, 'dir') ~= 7
+  if ~isempty(folder) && ~isfolder(folder)
     error('lagkit:track_file:out', 'lagkit_track_file: OUT: %s: no such folder', folder);
   end
-  if exist(out, 'dir') == 7
+  if isfolder(out)
     error('lagkit:track_file:out', 'lagkit_track_file: OUT: %s is a folder', out);
   end
 
@@ -198,7 +198,7 @@ function p = canonical(file)
     f = folder;
   end
   p = fullfile(f, [name ext]);
-  if exist(p, 'file') == 2 && exist('OCTAVE_VERSION', 'builtin')
+  if isfile(p) && exist('OCTAVE_VERSION', 'builtin')
     q = canonicalize_file_name(p);
     if ~isempty(q)
       p = q;
@@ -400,7 +400,7 @@ function write_atomic(files, texts)
   for i = 1:numel(files)
     [folder, name, ext] = fileparts(files{i});
     tmps{i} = fullfile(folder, sprintf('.%s%s.%s.part', name, ext, tag));
-    if exist(files{i}, 'dir') == 7
+    if isfolder(files{i})
       error('lagkit:track_file:write', 'lagkit_track_file: %s: cannot write: a folder', ...
             files{i});
     end
@@ -443,7 +443,7 @@ end
 
 function remove_files(files)
   for i = 1:numel(files)
-    if ~isempty(files{i}) && exist(files{i}, 'file') == 2
+    if ~isempty(files{i}) && isfile(files{i})
       delete(files{i});
     end
   end

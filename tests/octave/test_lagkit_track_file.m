@@ -206,6 +206,7 @@
 %!   o = fullfile (d, "o.csv");
 %!   cases = {{in},                                   "usage";
 %!            {fullfile(d, "none.wav"), o},           "in";
+%!            {"lagkit_track.m", o},                  "in";   # on the path, not here
 %!            {{in}, o},                              "in";
 %!            {in, fullfile(d, "no", "o.csv")},       "out";
 %!            {in, fullfile(d, "folder.csv")},        "out";
