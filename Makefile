@@ -68,6 +68,15 @@ platforms-test: platforms
 sanitize:
 	JOBS=$(JOBS) scripts/ci-sanitize.sh build-asan
 
+# The Octave module files under the same sanitizers, in octave-cli with the
+# runtime preloaded: the module and tracker tests of tests/octave.
+.PHONY: sanitize-octave clean-sanitize-octave
+sanitize-octave:
+	JOBS=$(JOBS) scripts/ci-sanitize-octave.sh build-asan-octave
+clean: clean-sanitize-octave
+clean-sanitize-octave:
+	rm -rf build-asan-octave
+
 # Each module's libFuzzer target for FUZZ_SECONDS (clang; build in build-fuzz).
 FUZZ_SECONDS ?= 60
 fuzz:

@@ -34,6 +34,12 @@ int32_t trunc_to_int(double v);
    counts the modules hold. */
 bool too_large(const mxArray* a);
 
+/* The most bytes a call can hope to have at once: the machine's physical
+   memory, or the process's address-space limit where that is lower, and
+   never more than a pointer of this build can address. UINT64_MAX when the
+   system says neither. Asked afresh at every call (nothing is kept). */
+uint64_t memory_limit(void);
+
 /* True when this processor and its operating system run AVX2 code, and the
    module was built with its AVX2 paths (the tests also build modules with
    LAGKIT_NO_AVX2 or LAGKIT_NO_SIMD, for which this is false). */

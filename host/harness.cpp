@@ -84,6 +84,7 @@ Array complex_dbl(size_t m, size_t n, std::vector<double> re)
 Array sparse(size_t m, size_t n, size_t nnz) { return checked(lkh_create_sparse(m, n, nnz, 0)); }
 Array reported(size_t m, size_t n, lkh_class cls) { return checked(lkh_create_reported(cls, m, n, 0)); }
 Array shared(const Array& a) { return checked(lkh_share(a.get())); }
+Array view(const Array& a, size_t offset, size_t m, size_t n) { return checked(lkh_view(a.get(), offset, m, n)); }
 
 Module load_file(const std::string& path)
 {

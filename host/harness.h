@@ -46,6 +46,8 @@ Array complex_dbl(size_t m, size_t n, std::vector<double> re = {});
 Array sparse(size_t m, size_t n, size_t nnz = 0);
 Array reported(size_t m, size_t n, lkh_class cls = lkh_double); // sizes only, no data
 Array shared(const Array& a);
+// m-by-n on a's data from element `offset` on (see lkh_view).
+Array view(const Array& a, size_t offset, size_t m, size_t n);
 
 struct Module {
     std::string path;

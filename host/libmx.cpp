@@ -24,6 +24,8 @@ struct mxArray_tag {
     int is_sparse;
     size_t m, n;
     lkh_buffer* buf; // NULL for an array with no elements or one that only reports its size
+    size_t offset;   // bytes from the start of buf's real part to this array's data (views)
+    size_t bytes;    // bytes of this array's real data within buf
 };
 
 extern "C" const unsigned long long lkh_sentinel_bits = 0x7ff4dead5e17ee11ULL;
@@ -104,6 +106,7 @@ mxArray* array_with_data(lkh_class cls, size_t m, size_t n, int is_complex, int 
             std::free(a);
             return nullptr;
         }
+        a->bytes = bytes;
     }
     return a;
 }
@@ -153,8 +156,28 @@ mxArray* lkh_share(const mxArray* a)
     mxArray* s = new_array(a->cls, a->m, a->n, a->is_complex, a->is_sparse);
     if (!s) return nullptr;
     s->buf = a->buf;
+    s->offset = a->offset;
+    s->bytes = a->bytes;
     if (s->buf) s->buf->refs++;
     return s;
+}
+
+mxArray* lkh_view(const mxArray* a, size_t offset, size_t m, size_t n)
+{
+    if (a->is_complex || a->is_sparse || !a->buf) return nullptr;
+    const size_t size = lkh_class_size(a->cls);
+    const size_t bytes = byte_count(m, n, size);
+    const size_t start = byte_count(offset, 1, size);
+    if (bytes == SIZE_MAX || start == SIZE_MAX || start > a->bytes || bytes > a->bytes - start) return nullptr;
+    mxArray* v = new_array(a->cls, m, n, 0, 0);
+    if (!v) return nullptr;
+    if (bytes != 0) {
+        v->buf = a->buf;
+        v->buf->refs++;
+        v->offset = a->offset + start;
+        v->bytes = bytes;
+    }
+    return v;
 }
 
 void lkh_destroy(mxArray* a)
@@ -164,9 +187,9 @@ void lkh_destroy(mxArray* a)
     std::free(a);
 }
 
-void* lkh_real(const mxArray* a) { return a->buf ? a->buf->real : nullptr; }
+void* lkh_real(const mxArray* a) { return a->buf ? static_cast<char*>(a->buf->real) + a->offset : nullptr; }
 void* lkh_imag(const mxArray* a) { return a->buf ? a->buf->imag : nullptr; }
-size_t lkh_data_bytes(const mxArray* a) { return a->buf ? a->buf->real_bytes : 0; }
+size_t lkh_data_bytes(const mxArray* a) { return a->buf ? a->bytes : 0; }
 lkh_class lkh_class_of(const mxArray* a) { return a->cls; }
 
 size_t lkh_class_size(lkh_class c)

@@ -32,6 +32,12 @@ mxArray* lkh_create_reported(lkh_class cls, size_t m, size_t n, int is_complex);
 /* A second handle on a's data buffer: writes through one show in the other. */
 mxArray* lkh_share(const mxArray* a);
 
+/* A real m-by-n handle of a's class on a's data from element `offset` on
+   (m*n elements, which must lie inside a's data): two views can overlap in
+   part. NULL for a complex or sparse a, or a range outside its data. A view
+   with no elements holds no data. */
+mxArray* lkh_view(const mxArray* a, size_t offset, size_t m, size_t n);
+
 /* Releases a handle made by the harness or handed back by a call. */
 void lkh_destroy(mxArray* a);
 

@@ -233,11 +233,12 @@ enum { in_x, in_n };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    (void)nlhs;
     (void)plhs;
 
-    // Check the arguments.
+    // Check the arguments. The result goes into X: a requested output could
+    // only fail in the host after X had been written.
     if (nrhs != 2) { mexErrMsgTxt("BOXTOTAL takes 2 input arguments"); return; }
+    if (nlhs >= 1) { mexErrMsgTxt("BOXTOTAL returns no output: X is changed in place"); return; }
     if (!is_real_double(prhs[in_x])) { mexErrMsgTxt("BOXTOTAL: X should be doubles"); return; }
     if (!is_real_double(prhs[in_n])) { mexErrMsgTxt("BOXTOTAL: N should be doubles"); return; }
     if (too_large(prhs[in_x]) || too_large(prhs[in_n])) { mexErrMsgTxt("BOXTOTAL: matrix too large"); return; }

@@ -140,11 +140,12 @@ enum { in_x, in_idx };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    (void)nlhs;
     (void)plhs;
 
-    // Check the arguments.
+    // Check the arguments. The result goes into IDX: a requested output could
+    // only fail in the host after IDX had been written.
     if (nrhs != 2) { mexErrMsgTxt("FRACSAMPLE takes 2 input arguments"); return; }
+    if (nlhs >= 1) { mexErrMsgTxt("FRACSAMPLE returns no output: IDX is changed in place"); return; }
     if (!is_real_double(prhs[in_x])) { mexErrMsgTxt("FRACSAMPLE: X should be doubles"); return; }
     // This message names Y although it is raised for IDX.
     if (!is_real_double(prhs[in_idx])) { mexErrMsgTxt("FRACSAMPLE: Y should be doubles"); return; }

@@ -354,11 +354,12 @@ enum { in_x, in_y, in_r, in_lags, in_n };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    (void)nlhs;
     (void)plhs;
 
-    // Check the arguments.
+    // Check the arguments. The result goes into R: a requested output could
+    // only fail in the host after R had been written.
     if (nrhs != 4 && nrhs != 5) { mexErrMsgTxt("LAGSQDIST takes 4 or 5 input arguments"); return; }
+    if (nlhs >= 1) { mexErrMsgTxt("LAGSQDIST returns no output: R is changed in place"); return; }
     if (!is_real_double(prhs[in_x])) { mexErrMsgTxt("LAGSQDIST: X should be doubles"); return; }
     if (!is_real_double(prhs[in_y])) { mexErrMsgTxt("LAGSQDIST: Y should be doubles"); return; }
     if (!is_real_double(prhs[in_r])) { mexErrMsgTxt("LAGSQDIST: R should be doubles"); return; }
@@ -423,10 +424,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         mexErrMsgTxt("LAGSQDIST: X data too short");
         return;
     }
-    // The kernel reads the signals while it writes R.
+    // The kernel reads the signals and the lags while it writes R: an R that
+    // overlaps them would change what later columns read (and a lag so
+    // changed could point past the signals).
     const int64_t nelem = static_cast<int64_t>(mr) * nr;
     if (overlaps(r, nelem, x, mx) || overlaps(r, nelem, y, my)) {
         mexErrMsgTxt("LAGSQDIST: R should not share storage with X or Y");
+        return;
+    }
+    if (overlaps(r, nelem, lags, 2 * static_cast<int64_t>(nl))) {
+        mexErrMsgTxt("LAGSQDIST: R should not share storage with LAGS");
         return;
     }
 

@@ -19,6 +19,19 @@
 %   R is changed in place, and so is every variable that shares storage
 %   with it: make R with zeros(...) (or copy it with R * 1) before the call.
 %
+%   Octave shares storage more than it shows, and the write reaches every
+%   value that shares it: a column slice M(:, k) or rows M(a:b, k) change
+%   M; x(:), reshape(x, ...), +x, double(x) and [x] change x; an argument
+%   written inside a function changes the caller's variable; copies of a
+%   struct field or cell element change together; and a matrix literal such as [1; 2; 3] in
+%   a function, script or loop is changed for its next run. A range (1:5)
+%   or a diagonal matrix (eye(4), also eye(4) * 1) is not changed at all:
+%   the result goes to a temporary and is lost. R = R * 1 gives a
+%   private copy (and makes a range a matrix); use full(eye(n)) for eye.
+%   Asking for a result, y = lagsqdist(...), fails before anything is
+%   written, and so does an R that shares storage with X, Y or LAGS.
+%   More in docs/in-place.md.
+%
 %   Example:
 %     X = [1; 2; 4; 7; 11];
 %     R = zeros(3, 1);

@@ -99,11 +99,12 @@ enum { in_x };
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    (void)nlhs;
     (void)plhs;
 
-    // Check the argument.
+    // Check the argument. The result goes into X: a requested output could
+    // only fail in the host after X had been written.
     if (nrhs != 1) { mexErrMsgTxt("CUMSUM_INPLACE takes 1 input argument"); return; }
+    if (nlhs >= 1) { mexErrMsgTxt("CUMSUM_INPLACE returns no output: X is changed in place"); return; }
     if (!is_real_double(prhs[in_x])) { mexErrMsgTxt("CUMSUM_INPLACE: X should be doubles"); return; }
     if (too_large(prhs[in_x])) { mexErrMsgTxt("CUMSUM_INPLACE: matrix too large"); return; }
     const int32_t m = static_cast<int32_t>(mxGetM(prhs[in_x]));

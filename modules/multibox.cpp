@@ -219,8 +219,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const int64_t l = static_cast<int64_t>(s) + m + g;
     if (l > INT32_MAX || l * q > INT32_MAX) { mexErrMsgTxt("MULTIBOX: result too large"); return; }
 
-    // Do the job.
+    // The output and both scratch blocks must fit the machine: a host may
+    // promise more than there is, and the system then ends the whole session.
     const int32_t rows = trimmed ? m : static_cast<int32_t>(m + g);
+    const uint64_t need = (static_cast<uint64_t>(rows) * static_cast<uint64_t>(q) + 2 * static_cast<uint64_t>(l * q)) *
+                          sizeof(double);
+    if (need > memory_limit()) { mexErrMsgTxt("MULTIBOX: not enough memory"); return; }
+
+    // Do the job.
     plhs[out_y] = mxCreateDoubleMatrix(static_cast<size_t>(rows), static_cast<size_t>(q), mxREAL);
     runsmooth(mxGetPr(prhs[in_x]), s, p, mxGetPr(plhs[out_y]), m, q, trimmed);
 }

@@ -32,6 +32,19 @@
 %! end_try_catch
 %! assert (x, ones (5, 1));
 
+%!test
+%! ## asking for a result fails before X is written: a retry does not sum twice
+%! x = [1; 2; 3; 4; 5] * 1;
+%! try
+%!   y = boxtotal (x, 2);
+%!   error ("boxtotal returned a result");
+%! catch err
+%!   assert (err.message, "boxtotal: BOXTOTAL returns no output: X is changed in place");
+%! end_try_catch
+%! assert (x, [1; 2; 3; 4; 5]);
+%! boxtotal (x, 2);
+%! assert (x, [3; 5; 7; 9; 5]);
+
 %!error <BOXTOTAL: X should have at least N rows> boxtotal ([1 2 3], 2)
 %!error <BOXTOTAL takes 2 input arguments> boxtotal ([1; 2; 3])
 

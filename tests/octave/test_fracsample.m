@@ -35,5 +35,16 @@
 %! fracsample ([1; 2], p);
 %! assert (size (p), [0 1]);
 
+%!test
+%! ## asking for a result fails before IDX is written
+%! p = [0.5; 2.5] * 1;
+%! try
+%!   v = fracsample ([10; 20; 40], p);
+%!   error ("fracsample returned a result");
+%! catch err
+%!   assert (err.message, "fracsample: FRACSAMPLE returns no output: IDX is changed in place");
+%! end_try_catch
+%! assert (p, [0.5; 2.5]);
+
 %!error <FRACSAMPLE: X should have at least two samples> fracsample (5, [0.5])
 %!error <FRACSAMPLE: Y should be doubles> fracsample ([1; 2], single (0.5))

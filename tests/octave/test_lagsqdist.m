@@ -33,6 +33,35 @@
 %! assert (err.message, "lagsqdist: LAGSQDIST: Y data too short");
 %! assert (R, [5; 6; 7]);
 
+%!test
+%! ## asking for a result fails before R is written
+%! X = [1; 2; 4; 7; 11];
+%! R = [5; 6; 7] * 1;
+%! try
+%!   S = lagsqdist (X, X, R, [1; 0]);
+%!   error ("lagsqdist returned a result");
+%! catch err
+%!   assert (err.message, "lagsqdist: LAGSQDIST returns no output: R is changed in place");
+%! end_try_catch
+%! assert (R, [5; 6; 7]);
+%! lagsqdist (X, X, R, [1; 0]);
+%! assert (R, [1; 4; 9]);
+
+%!test
+%! ## column slices of one matrix share its storage: R over LAGS is refused,
+%! ## nothing changes, and Octave goes on
+%! X = (1:10)' * 1;
+%! M = zeros (2, 3);
+%! for Y = {X * 40000, X + 3}
+%!   try
+%!     lagsqdist (X, Y{1}, M(:, 2:3), M(:, 1:2));
+%!     error ("lagsqdist accepted R over LAGS");
+%!   catch err
+%!     assert (err.message, "lagsqdist: LAGSQDIST: R should not share storage with LAGS");
+%!   end_try_catch
+%!   assert (M, zeros (2, 3));
+%! endfor
+
 %!error <LAGSQDIST: X should be doubles> lagsqdist (int32 ([1; 2]), [1; 2], zeros (1, 1), [0; 0])
 %!error <LAGSQDIST takes 4 or 5 input arguments> lagsqdist (1, 2, 3)
 %!error <LAGSQDIST: LAGS should be non-negative> lagsqdist ([1; 2], [1; 2], zeros (1, 1), [0; -1])

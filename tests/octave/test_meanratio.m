@@ -35,6 +35,17 @@
 %! assert (taus(k + 1), 20);
 %! assert (d(21) < 1e-12);
 
+%!test
+%! ## asking for a result fails before X is written
+%! x = [3; 1; 2] * 1;
+%! try
+%!   y = meanratio (x);
+%!   error ("meanratio returned a result");
+%! catch err
+%!   assert (err.message, "meanratio: CUMSUM_INPLACE returns no output: X is changed in place");
+%! end_try_catch
+%! assert (x, [3; 1; 2]);
+
 %!error <CUMSUM_INPLACE: input matrix is empty> meanratio (zeros (0, 3))
 %!error <CUMSUM_INPLACE takes 1 input argument> meanratio ([1; 2], [3; 4])
 %!error <CUMSUM_INPLACE: X should be doubles> meanratio (single ([1; 2]))

@@ -29,3 +29,18 @@
 %!error <MULTIBOX: X should be a column vector or matrix of doubles> multibox ([1 2 3 4], 2)
 %!error <MULTIBOX: SMOOTH should be a positive scalar> multibox ([1; 2; 3], 0.5)
 %!error <MULTIBOX allows at most 1 output argument> [a, b] = multibox ([1; 2; 3], 2)
+
+%!test
+%! ## every size fits in 32 bits, but output and scratch need 3 x 17 GB: the
+%! ## call fails before it asks for any of it, and Octave goes on (on a
+%! ## machine with less memory than that)
+%! [~, sys] = memory ();
+%! if (sys.PhysicalMemory.Total < 3 * 2^31 * 8)
+%!   try
+%!     y = multibox (rand (100, 1), 2, 2^31 - 200);
+%!     error ("multibox accepted a request beyond the machine");
+%!   catch err
+%!     assert (err.message, "multibox: MULTIBOX: not enough memory");
+%!   end_try_catch
+%!   assert (multibox ([3; 6; 9], 3)', [1 3 6 5 3]);
+%! endif

@@ -77,7 +77,7 @@
 %!  if (rand () < 0.25)
 %!    args = stress_mutate (args);
 %!  endif
-%!  nout = 0;
+%!  nout = stress_pick ({0, 0, 0, 1});
 %!endfunction
 
 %!function [args, nout] = gen_meanratio ()
@@ -85,7 +85,7 @@
 %!  if (rand () < 0.15)
 %!    args = stress_mutate (args);
 %!  endif
-%!  nout = 0;
+%!  nout = stress_pick ({0, 0, 0, 1});
 %!endfunction
 
 %!function [args, nout] = gen_picker ()
@@ -139,7 +139,7 @@
 %!  if (rand () < 0.2)
 %!    args = stress_mutate (args);
 %!  endif
-%!  nout = 0;
+%!  nout = stress_pick ({0, 0, 0, 1});
 %!endfunction
 
 %!function [args, nout] = gen_boxtotal ()
@@ -150,7 +150,7 @@
 %!  if (rand () < 0.15)
 %!    args = stress_mutate (args);
 %!  endif
-%!  nout = 0;
+%!  nout = stress_pick ({0, 0, 0, 1});
 %!endfunction
 
 %!function [args, nout] = gen_multibox ()
@@ -249,7 +249,11 @@
 %!            "fracsample", @gen_fracsample, 2;
 %!            "boxtotal",   @gen_boxtotal,   1;
 %!            "multibox",   @gen_multibox,   0};
-%! calls = 1500;
+%! ## LAGKIT_STRESS_CALLS sets a smaller count (the sanitizer run).
+%! calls = str2double (getenv ("LAGKIT_STRESS_CALLS"));
+%! if (isnan (calls))
+%!   calls = 1500;
+%! endif
 %! rand ("state", 7);
 %! present = 0;
 %! for k = 1:rows (modules)

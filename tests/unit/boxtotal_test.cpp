@@ -34,6 +34,11 @@ std::vector<CheckCase> checks()
         {"no inputs", [] { return Args{}; }, count},
         {"one input", [] { Args a = valid(); a.in.pop_back(); return a; }, count},
         {"three inputs", [] { Args a = valid(); a.add(scalar(1)); return a; }, count},
+        {"one input and an output: the input count first", [] { Args a = valid(); a.in.pop_back(); return a; },
+         count, "", 1},
+        {"an output requested", [] { return valid(); }, "BOXTOTAL returns no output: X is changed in place", "", 1},
+        {"three outputs and N = 6 on 5 rows: the outputs first", [] { return valid(col(five), scalar(6)); },
+         "BOXTOTAL returns no output: X is changed in place", "", 3},
         {"X int32, N char", [] { return valid(of_class(lkh_int32, 5, 1), of_class(lkh_char, 1, 1)); }, x_type},
         {"X complex", [] { return valid(complex_dbl(5, 1, five)); }, x_type},
         {"X sparse", [] { return valid(sparse(5, 1, 5)); }, x_type},
@@ -125,11 +130,6 @@ TEST(Boxtotal, EmptyAndSmallShapes)
     EXPECT_TRUE(run(valid(dbl(5, 0), scalar(4.5))).empty());
     // One row holds a window of N = 1 only: each element keeps its value.
     EXPECT_BITS(run(valid(dbl(1, 2, {4, 7}), scalar(1))), (std::vector<double>{4, 7}));
-}
-
-TEST(Boxtotal, NoOutputSlotIsWrittenWhateverIsRequested)
-{
-    for (int nlhs : {0, 1, 3}) EXPECT_BITS(run(valid(), nlhs), (std::vector<double>{3, 5, 7, 9, 5}));
 }
 
 // The stated recurrence, written out plainly.

@@ -3,9 +3,11 @@
 // samples, at and around both ends, far outside, -0, NaN, infinities and
 // positions beyond the 32-bit range, over samples with special values too;
 // runs of inner positions with one other position at every place of a run;
-// X and IDX on the same storage.
+// X and IDX on the same storage, or overlapping in part.
 #include "differential.h"
 #include "reference/fracsample.h"
+
+#include <algorithm>
 
 using namespace harness;
 using namespace lagkit_test;
@@ -117,6 +119,43 @@ TEST(FracsampleDifferential, XAndIdxOnTheSameStorage)
             Result r = call(build, 0, {a.get(), same.get()});
             ASSERT_FALSE(r.failed) << build << ": " << r.error;
             EXPECT_EQ(first_mismatch(a.values(), want), "") << build << ", M " << m;
+        }
+    }
+}
+
+// X and IDX views into one buffer that overlap in part, either one first,
+// with the later one ending at the buffer's end: the element-by-element
+// meaning holds (a sample read after its element was written gives the new
+// value), and nothing outside the two views changes. Long enough for the
+// vector path, which must not run on overlapping views.
+TEST(FracsampleDifferential, XAndIdxOverlappingInPart)
+{
+    std::mt19937 g(1086);
+    struct {
+        size_t m, k, x_at, idx_at;
+    } table[] = {
+        {6, 6, 0, 4},     // the end of X is the start of IDX
+        {7, 6, 3, 0},     // the end of IDX is the start of X
+        {40, 40, 0, 20},  // half of each
+        {40, 48, 8, 0},   // X inside IDX
+        {40, 20, 0, 10},  // IDX inside X
+        {2, 33, 1, 0},    // two samples inside a long IDX
+    };
+    for (auto& t : table) {
+        // Two elements before the views; the one that ends later ends the buffer.
+        const size_t x_at = t.x_at + 2, idx_at = t.idx_at + 2;
+        std::uniform_real_distribution<double> u(-2, double(t.m) + 1);
+        std::vector<double> buffer(std::max(x_at + t.m, idx_at + t.k));
+        for (double& e : buffer) e = u(g);
+        std::vector<double> want = buffer;
+        reference::fracsample(want.data() + x_at, want.data() + idx_at, int32_t(t.m), int32_t(t.k));
+        for (const std::string& build : builds("fracsample")) {
+            Array all = col(buffer);
+            Array x = view(all, x_at, t.m, 1), idx = view(all, idx_at, t.k, 1);
+            Result r = call(build, 0, {x.get(), idx.get()});
+            ASSERT_FALSE(r.failed) << build << ": " << r.error;
+            EXPECT_EQ(first_mismatch(all.values(), want), "")
+                << build << ", M " << t.m << " at " << x_at << ", K " << t.k << " at " << idx_at;
         }
     }
 }

@@ -25,6 +25,10 @@ std::vector<CheckCase> checks()
         {"three inputs", [] { Args a = pair(col(x3), col({0.5})); a.add(col({1})); return a; },
          "FRACSAMPLE takes 2 input arguments", "", 1},
         {"no inputs", [] { return Args{}; }, "FRACSAMPLE takes 2 input arguments"},
+        {"an output requested", [] { return pair(col(x3), col({0.5, 2.5})); },
+         "FRACSAMPLE returns no output: IDX is changed in place", "", 1},
+        {"two outputs and X int32: the outputs first", [] { return pair(of_class(lkh_int32, 3, 1), col({0.5})); },
+         "FRACSAMPLE returns no output: IDX is changed in place", "", 2},
         {"X int32", [] { return pair(of_class(lkh_int32, 3, 1), col({0.5})); }, "FRACSAMPLE: X should be doubles"},
         {"X complex, IDX char: X first", [] { return pair(complex_dbl(3, 1, x3), of_class(lkh_char, 1, 1)); },
          "FRACSAMPLE: X should be doubles"},
@@ -58,7 +62,7 @@ TEST(Fracsample, ChecksInOrderWithTheirMessages)
 }
 
 // Runs a call that must succeed and returns IDX's values; X is unchanged and
-// no output slot is written, whatever is requested.
+// no output slot is written.
 std::vector<double> run(const std::vector<double>& x, const std::vector<double>& idx, int nlhs = 0)
 {
     return run_in_place(mod, pair(col(x), dbl(idx.size(), 1, idx)), 1, nlhs);
@@ -103,9 +107,8 @@ TEST(Fracsample, FarAndInfinitePositionsExtrapolate)
     for (auto& t : table) EXPECT_BITS(run(t.x, t.idx), t.want) << t.what;
 }
 
-TEST(Fracsample, InPlaceWhateverIsRequested)
+TEST(Fracsample, NoPositionsChangeNothing)
 {
-    for (int nlhs : {0, 1, 3}) EXPECT_BITS(run(x3, {0.5, 2.5}, nlhs), (std::vector<double>{15, 50})) << nlhs;
     // K = 0: accepted, nothing to change.
     EXPECT_TRUE(run(x3, {}).empty());
 }

@@ -1,7 +1,14 @@
 // The gateway frame: trunc_to_int, is_real_double and its order of asking,
-// too_large and the version text of every built module.
+// too_large, memory_limit and the version text of every built module.
 #include "frame.h"
 #include "testing.h"
+
+#ifdef __linux__
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace harness;
 using namespace lagkit_test;
@@ -57,6 +64,89 @@ TEST(Frame, TooLarge)
     EXPECT_TRUE(too_large(reported(1, big).get()));
     EXPECT_TRUE(too_large(reported(SIZE_MAX, 0).get()));
 }
+
+#ifdef __linux__
+// memory_limit in a child process whose address-space limit is set to
+// `cur` first (the parent keeps its own); 0 when the limit could not be set
+// or does not hold (qemu's user-mode emulator, which runs the 32-bit tests
+// on some machines, accepts the call and applies nothing).
+uint64_t memory_limit_under(rlim_t cur)
+{
+    int fd[2];
+    if (pipe(fd) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct rlimit as;
+        getrlimit(RLIMIT_AS, &as);
+        as.rlim_cur = cur;
+        uint64_t got = 0;
+        struct rlimit now;
+        if (setrlimit(RLIMIT_AS, &as) == 0 && getrlimit(RLIMIT_AS, &now) == 0 && now.rlim_cur == cur)
+            got = memory_limit();
+        ssize_t w = write(fd[1], &got, sizeof got);
+        _exit(w == sizeof got ? 0 : 1);
+    }
+    close(fd[1]);
+    uint64_t got = 0;
+    if (read(fd[0], &got, sizeof got) != sizeof got) got = 0;
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+// MemTotal of /proc/meminfo, in bytes: the physical memory by another road.
+uint64_t mem_total()
+{
+    std::ifstream f("/proc/meminfo");
+    std::string key;
+    uint64_t kb = 0;
+    while (f >> key >> kb) {
+        if (key == "MemTotal:") return kb * 1024;
+        f.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+TEST(Frame, MemoryLimitIsThePhysicalMemoryOrTheAddressSpaceLimit)
+{
+    struct rlimit as;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &as), 0);
+    const uint64_t physical = mem_total();
+    ASSERT_GT(physical, 0u);
+    const uint64_t addressable = static_cast<uint64_t>(SIZE_MAX);
+    const uint64_t machine = physical < addressable ? physical : addressable;
+    // With no limit: the physical memory (MemTotal is in whole kB), or on a
+    // 32-bit build at most what a pointer addresses (its system may report
+    // less memory than the machine has).
+    if (as.rlim_cur == RLIM_INFINITY) {
+        const uint64_t got = memory_limit();
+        if (machine == addressable) {
+            EXPECT_GT(got, 0u);
+            EXPECT_LE(got, addressable);
+        } else {
+            EXPECT_GE(got, physical);
+            EXPECT_LE(got, physical + 1023);
+        }
+    }
+    // A limit below the machine's memory is the answer, whatever it is; one
+    // above changes nothing (limits a 32-bit rlim_t cannot hold are left out).
+    const uint64_t most = static_cast<uint64_t>(RLIM_INFINITY);
+    for (uint64_t cur : {uint64_t(1) << 26, uint64_t(1) << 30, physical / 2 + 12345, physical * 2}) {
+        if (cur >= most || (as.rlim_max != RLIM_INFINITY && cur > as.rlim_max)) continue;
+        const uint64_t got = memory_limit_under(static_cast<rlim_t>(cur));
+        if (got == 0) GTEST_SKIP() << "an address-space limit does not hold here";
+        if (cur < machine) {
+            EXPECT_EQ(got, cur);
+        } else if (machine == addressable) {
+            EXPECT_LE(got, addressable) << cur;
+        } else {
+            EXPECT_GE(got, physical) << cur;
+            EXPECT_LE(got, physical + 1023) << cur;
+        }
+    }
+}
+#endif
 
 TEST(Frame, EveryModuleReportsItsVersionText)
 {

@@ -36,6 +36,13 @@ std::vector<CheckCase> checks()
         {"six inputs", [] { Args a = with_n(valid(), scalar(1)); a.add(scalar(1)); return a; },
          "LAGSQDIST takes 4 or 5 input arguments"},
         {"no inputs", [] { return Args{}; }, "LAGSQDIST takes 4 or 5 input arguments"},
+        {"three inputs and an output: the input count first", [] { Args a = valid(); a.in.pop_back(); return a; },
+         "LAGSQDIST takes 4 or 5 input arguments", "", 1},
+        {"an output requested", [] { return valid(); }, "LAGSQDIST returns no output: R is changed in place", "", 1},
+        {"two outputs and X int32: the outputs first", [] { return valid(of_class(lkh_int32, 5, 1)); },
+         "LAGSQDIST returns no output: R is changed in place", "", 2},
+        {"an output, Y too short: nothing printed", [] { return valid(col(five), col({1, 2}), dbl(3, 1), col({3, 0})); },
+         "LAGSQDIST returns no output: R is changed in place", "", 1},
         {"X int32, Y char", [] { return valid(of_class(lkh_int32, 5, 1), of_class(lkh_char, 5, 1)); },
          "LAGSQDIST: X should be doubles"},
         {"X complex", [] { return valid(complex_dbl(5, 1, five)); }, "LAGSQDIST: X should be doubles"},
@@ -108,6 +115,50 @@ std::vector<CheckCase> checks()
              a.arrays[2] = std::move(r);
              return a;
          }, "LAGSQDIST: R should not share storage with X or Y"},
+        {"R over the end of X, in one buffer", [] {
+             Array all = col({1, 2, 4, 7, 11, 0, 0});
+             Args a = valid(view(all, 0, 5, 1), col(five), view(all, 4, 3, 1), col({0, 0}));
+             a.arrays.push_back(std::move(all));
+             return a;
+         }, "LAGSQDIST: R should not share storage with X or Y"},
+        {"R over both Y and LAGS: Y first", [] {
+             Array all = col({0, 0, 1, 2, 4, 7, 11});
+             Args a = valid(col(five), view(all, 2, 5, 1), view(all, 1, 3, 1), view(all, 0, 2, 1));
+             a.arrays.push_back(std::move(all));
+             return a;
+         }, "LAGSQDIST: R should not share storage with X or Y"},
+        {"R is LAGS", [] {
+             Args a;
+             a.add(col(five)).add(col(five)).add(dbl(2, 1)).again(2);
+             return a;
+         }, "LAGSQDIST: R should not share storage with LAGS"},
+        {"R shares LAGS's storage", [] {
+             Array lags = col({0, 0});
+             Array r = shared(lags);
+             return valid(col(five), col(five), std::move(r), std::move(lags));
+         }, "LAGSQDIST: R should not share storage with LAGS"},
+        // M = zeros (2, 3); lagsqdist (X, 40000 * X, M(:, 2:3), M(:, 1:2)):
+        // written in order, R's first column would become LAGS's second.
+        {"R and LAGS column slices of one matrix", [] {
+             std::vector<double> x(10), y(10);
+             for (int i = 0; i < 10; i++) x[i] = i + 1, y[i] = 40000.0 * (i + 1);
+             Array m = dbl(2, 3);
+             Args a = valid(col(x), col(y), view(m, 2, 2, 2), view(m, 0, 2, 2));
+             a.arrays.push_back(std::move(m));
+             return a;
+         }, "LAGSQDIST: R should not share storage with LAGS"},
+        {"LAGS over R's last element", [] {
+             Array all = dbl(4, 1);
+             Args a = valid(col(five), col(five), view(all, 0, 3, 1), view(all, 2, 2, 1));
+             a.arrays.push_back(std::move(all));
+             return a;
+         }, "LAGSQDIST: R should not share storage with LAGS"},
+        {"R over LAGS and X too short: the lengths first", [] {
+             Array all = col({3, 0, 0, 0});
+             Args a = valid(col(five), col(five), view(all, 1, 3, 1), view(all, 0, 2, 1));
+             a.arrays.push_back(std::move(all));
+             return a;
+         }, "LAGSQDIST: X data too short", "mr*N: 3, xmax: 3, mx: 5\n"},
     };
 }
 
@@ -158,9 +209,29 @@ TEST(Lagsqdist, EdgeCases)
     for (auto& t : table) EXPECT_BITS(run(t.args()), t.want) << t.what;
 }
 
-TEST(Lagsqdist, NoOutputSlotIsWrittenWhateverIsRequested)
+// R next to LAGS in one buffer, either one first, the later one ending the
+// buffer: touching is not sharing; R is written and LAGS keeps its values.
+TEST(Lagsqdist, RBesideLagsInOneBufferIsAccepted)
 {
-    for (int nlhs : {0, 1, 2, 5}) EXPECT_BITS(run(valid(), nlhs), (std::vector<double>{1, 4, 9}));
+    struct {
+        const char* what;
+        size_t r_at, lags_at;
+        std::vector<double> want;
+    } table[] = {
+        {"LAGS then R", 2, 0, {1, 0, 1, 4, 9}},
+        {"R then LAGS", 0, 3, {1, 4, 9, 1, 0}},
+    };
+    for (auto& t : table) {
+        std::vector<double> start(5, 7.5);
+        start[t.lags_at] = 1;
+        start[t.lags_at + 1] = 0;
+        Array all = col(start);
+        Array r = view(all, t.r_at, 3, 1), lags = view(all, t.lags_at, 2, 1);
+        Array x = col(five);
+        Result res = call(mod, 0, {x.get(), x.get(), r.get(), lags.get()});
+        ASSERT_FALSE(res.failed) << t.what << ": " << res.error;
+        EXPECT_BITS(all.values(), t.want) << t.what;
+    }
 }
 
 TEST(Lagsqdist, MatchesTheFormulaOnRandomInput)

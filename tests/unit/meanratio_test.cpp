@@ -16,6 +16,12 @@ std::vector<CheckCase> checks()
         {"no inputs", [] { return Args{}; }, "CUMSUM_INPLACE takes 1 input argument"},
         {"two inputs, the second not double", [] { Args a = Args::of(col({1, 2})); a.add(of_class(lkh_char, 1, 1)); return a; },
          "CUMSUM_INPLACE takes 1 input argument"},
+        {"two inputs and an output: the input count first", [] { return Args::of(col({1, 2}), col({1, 2})); },
+         "CUMSUM_INPLACE takes 1 input argument", "", 1},
+        {"an output requested", [] { return Args::of(col({5, 2, 4})); },
+         "CUMSUM_INPLACE returns no output: X is changed in place", "", 1},
+        {"three outputs and X char: the outputs first", [] { return Args::of(of_class(lkh_char, 3, 1)); },
+         "CUMSUM_INPLACE returns no output: X is changed in place", "", 3},
         {"X int32", [] { return Args::of(of_class(lkh_int32, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
         {"X single", [] { return Args::of(of_class(lkh_single, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
         {"X char", [] { return Args::of(of_class(lkh_char, 3, 1)); }, "CUMSUM_INPLACE: X should be doubles"},
@@ -65,14 +71,6 @@ TEST(Meanratio, NormalisesEveryColumnInPlace)
     for (auto& t : table) {
         std::vector<double> got = run(std::move(t.x));
         EXPECT_BITS(got, t.want) << t.what;
-    }
-}
-
-TEST(Meanratio, NoOutputSlotIsWrittenWhateverIsRequested)
-{
-    for (int nlhs : {0, 1, 3}) {
-        std::vector<double> got = run(col({5, 2, 4}), nlhs);
-        EXPECT_BITS(got, (std::vector<double>{1, 1, 4.0 / 3})) << nlhs;
     }
 }
 

@@ -1,10 +1,29 @@
 // multibox on the stand-in host: every check in order with its message, the
-// full and the trimmed form, the scratch blocks the host releases, and the
-// running sum's carry of rounding, NaN and infinity.
+// full and the trimmed form, the scratch blocks the host releases, requests
+// beyond the machine's memory, and the running sum's carry of rounding, NaN
+// and infinity.
+#include "frame.h"
 #include "testing.h"
 
 #include <cstring>
 #include <random>
+
+#ifdef __linux__
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+// The sanitizer runtime reserves far more address space than any machine
+// has memory, so an address-space limit cannot be tried under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define LAGKIT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAGKIT_TEST_ASAN 1
+#endif
+#endif
 
 using namespace harness;
 using namespace lagkit_test;
@@ -260,6 +279,82 @@ TEST(Multibox, TwoScratchBlocksOfOneColumnLengthEachWhateverThePasses)
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.report.blocks_allocated, 0);
 }
+
+// Bytes of the output and the two scratch blocks of one column of m rows
+// smoothed by s over p passes.
+uint64_t bytes_needed(uint64_t m, uint64_t s, uint64_t p, bool trim)
+{
+    const uint64_t g = p * (s - 1), l = s + m + g;
+    return ((trim ? m : m + g) + 2 * l) * sizeof(double);
+}
+
+// multibox (rand (100, 1), 2, 2^31 - 200): every size fits in 32 bits, but
+// output and scratch need 3 x 17 GB. Refused before anything is created or
+// allocated, on a machine (or 32-bit build) that has less than that.
+TEST(Multibox, RefusesMoreThanTheMachineHas)
+{
+    const double p = 2147483448.0;
+    for (bool trim : {false, true}) {
+        const uint64_t need = bytes_needed(100, 2, uint64_t(p), trim);
+        if (memory_limit() >= need) GTEST_SKIP() << "this machine has room for " << need << " bytes";
+        Args a = trim ? trimmed(dbl(100, 1), scalar(2), scalar(p)) : passes(dbl(100, 1), scalar(2), scalar(p));
+        Result r = call(mod, 1, a.in);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.error, "MULTIBOX: not enough memory");
+        EXPECT_EQ(r.report.matrices_created, 0);
+        EXPECT_EQ(r.report.blocks_allocated, 0);
+    }
+}
+
+#if defined(__linux__) && !defined(LAGKIT_TEST_ASAN)
+// Under an address-space limit 256 MB above what the process already maps
+// (set in a child process): a call that needs 64 MB more than the limit is
+// refused before anything is created or allocated, one that needs 64 MB runs.
+TEST(Multibox, RefusesMoreThanTheAddressSpaceLimit)
+{
+    int fd[2];
+    ASSERT_EQ(pipe(fd), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string report;
+        uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const uint64_t mapped = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        const uint64_t limit = mapped + (uint64_t(256) << 20);
+        // One column of 2 rows and one pass of s: (5s + 3) * 8 bytes.
+        const double over = double((limit + (uint64_t(64) << 20)) / 40), fits = double((uint64_t(64) << 20) / 40);
+        Args refused = passes(dbl(2, 1), scalar(over), scalar(1));
+        Args runs = passes(dbl(2, 1), scalar(fits), scalar(1));
+        struct rlimit as, now;
+        getrlimit(RLIMIT_AS, &as);
+        as.rlim_cur = static_cast<rlim_t>(limit);
+        if (setrlimit(RLIMIT_AS, &as) != 0 || getrlimit(RLIMIT_AS, &now) != 0 || now.rlim_cur != as.rlim_cur) {
+            // qemu's user-mode emulator (the 32-bit tests on some machines)
+            // accepts the limit and applies nothing.
+            report = "no limit";
+        } else {
+            Result r = call(mod, 1, refused.in);
+            report = r.error + ", created " + std::to_string(r.report.matrices_created) + ", allocated " +
+                     std::to_string(r.report.blocks_allocated);
+            Result ok = call(mod, 1, runs.in);
+            report += ok.failed ? "; then " + ok.error : "; then ran";
+        }
+        ssize_t w = write(fd[1], report.data(), report.size());
+        _exit(w == ssize_t(report.size()) ? 0 : 1);
+    }
+    close(fd[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    close(fd[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (got == "no limit") GTEST_SKIP() << "an address-space limit does not hold here";
+    EXPECT_EQ(got, "MULTIBOX: not enough memory, created 0, allocated 0; then ran");
+}
+#endif
 
 // The stated passes, written out plainly with a fresh vector per pass.
 std::vector<double> reference(const std::vector<double>& x, int m, int q, int s, int p, bool trim)
