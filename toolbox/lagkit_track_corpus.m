@@ -22,6 +22,9 @@ function report = lagkit_track_corpus(inputs, outdir, varargin)
 %     'Jobs'      number of worker processes; default every core. Uses
 %                 Octave's parallel package (parcellfun) when it loads,
 %                 and tracks serially where it is absent or Jobs is 1.
+%                 Each worker's modules run on at most cores/Jobs
+%                 threads (LAGKIT_THREADS in the worker), so that the
+%                 workers together use the cores once.
 %                 In MATLAB the files go through a parfor loop, which
 %                 runs in parallel where the Parallel Computing Toolbox
 %                 is present (untested: no MATLAB here).
@@ -352,7 +355,8 @@ function tasks = make_tasks(files, missing, root, opt)
   tasks = struct('input', [files, missing], 'output', '', 'reason', '', ...
                  'format', opt.format, 'unvoiced', opt.unvoiced, ...
                  'topts', {opt.topts}, 'options', options_text(opt.topts), ...
-                 'version', lagkit_version(), 'bytes', 0, 'worker', false);
+                 'version', lagkit_version(), 'bytes', 0, 'worker', false, ...
+                 'threads', 1);
   names = containers.Map();
   for i = 1:n
     rel = relative_to(files{i}, root);
@@ -395,6 +399,7 @@ function results = run_tasks(tasks, opt, t0)
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   parallel = jobs > 1 && (~octave || load_parallel());
   [tasks.worker] = deal(parallel && octave);
+  [tasks.threads] = deal(max(1, floor(cpu_count() / jobs)));
   p = struct('t0', t0, 'shown', 0, 'total', sum([tasks(todo).bytes]), 'bytes', 0, ...
              'n', n, 'show', opt.progress);
   k = 0;
@@ -501,9 +506,12 @@ function r = track_one(task)
   r = struct('status', 'failed', 'input', task.input, 'output', task.output, ...
              'reason', '', 'seconds', 0);
   if task.worker
-    % A worker stopped by a signal leaves no workspace dump behind.
+    % A worker stopped by a signal leaves no workspace dump behind, and
+    % its modules share the cores with the other workers' (a module that
+    % runs large calls on threads takes LAGKIT_THREADS of them).
     sigterm_dumps_octave_core(false);
     sighup_dumps_octave_core(false);
+    setenv('LAGKIT_THREADS', sprintf('%d', task.threads));
   end
   try
     record = [task.output '.lagkit'];
