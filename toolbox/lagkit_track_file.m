@@ -367,13 +367,17 @@ function c = num_text(v, missing)
     c = cell(0, 1);                         % (sprintf would print its format once)
     return
   end
-  c = split_lines(sprintf('%.15g\n', v));
+  txt = sprintf('%.15g\n', v);
+  c = split_lines(txt);
+  back = read_numbers(txt, numel(v));
   for digits = [16 17]
-    bad = find(str2double(c) ~= v & isfinite(v));
+    bad = find(back ~= v & isfinite(v));
     if isempty(bad)
       break
     end
-    c(bad) = split_lines(sprintf(sprintf('%%.%dg\\n', digits), v(bad)));
+    txt = sprintf(sprintf('%%.%dg\\n', digits), v(bad));
+    c(bad) = split_lines(txt);
+    back(bad) = read_numbers(txt, numel(bad));
   end
   c(isnan(v)) = {missing};
   if strcmp(missing, 'null')
@@ -383,11 +387,19 @@ end
 
 function c = split_lines(s)
   % The lines of S, each ended by a newline, as a column of cells.
-  if isempty(s)
-    c = cell(0, 1);
-    return
+  if exist('OCTAVE_VERSION', 'builtin')
+    c = ostrsplit(s(1:end-1), sprintf('\n')).';   % much faster than regexp
+  else
+    c = regexp(s(1:end-1), '\n', 'split').';
   end
-  c = regexp(s(1:end-1), '\n', 'split').';
+end
+
+function v = read_numbers(s, n)
+  % The N numbers of S, one a line, as the text gives them.
+  v = sscanf(s, '%f');
+  if numel(v) ~= n
+    v = str2double(split_lines(s));
+  end
 end
 
 function write_atomic(files, texts)
