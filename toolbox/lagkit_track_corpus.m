@@ -400,8 +400,8 @@ function results = run_tasks(tasks, opt, t0)
   parallel = jobs > 1 && (~octave || load_parallel());
   [tasks.worker] = deal(parallel && octave);
   [tasks.threads] = deal(max(1, floor(cpu_count() / jobs)));
-  p = struct('t0', t0, 'shown', 0, 'total', sum([tasks(todo).bytes]), 'bytes', 0, ...
-             'n', n, 'show', opt.progress);
+  p = struct('t0', t0, 'shown', 0, 'count', 0, 'total', sum([tasks(todo).bytes]), ...
+             'bytes', 0, 'n', n, 'show', opt.progress);
   k = 0;
   per_second = [];
   while k < numel(todo)
@@ -423,7 +423,15 @@ function results = run_tasks(tasks, opt, t0)
     if ~parallel
       out = {track_one(part{1})};
     elseif octave
-      out = parcellfun(jobs, @track_one, part, 'UniformOutput', false);
+      % Sent to the workers in chunks (fewer round trips), each chunk
+      % dealt every nc-th recording of the size order, so that the chunks
+      % weigh about the same.
+      out = cell(size(part));
+      nc = min(numel(part), 4 * jobs);
+      deal_order = reshape([1:numel(part), zeros(1, mod(-numel(part), nc))], nc, []).';
+      deal_order = deal_order(deal_order > 0);
+      out(deal_order) = parcellfun(jobs, @track_one, part(deal_order), ...
+                                   'UniformOutput', false, 'ChunksPerProc', 4);
     else
       out = cell(size(part));
       parfor j = 1:numel(part)
@@ -447,10 +455,11 @@ function p = show_progress(results, p, last)
     return
   end
   wall = toc(p.t0);
-  if (last && p.shown == 0) || (~last && (wall < 5 || wall - p.shown < 5))
+  st = {results.status};
+  count = sum(~cellfun(@isempty, st));
+  if (last && (p.shown == 0 || p.count == count)) || (~last && (wall < 5 || wall - p.shown < 5))
     return
   end
-  st = {results.status};
   hours = sum([results(strcmp(st, 'done')).seconds]) / 3600;
   left = '';
   if ~last && p.bytes > 0 && p.bytes < p.total
@@ -458,12 +467,13 @@ function p = show_progress(results, p, last)
   end
   fprintf(['lagkit_track_corpus: %d/%d files (%d skipped, %d failed), ' ...
            '%.3g h of audio tracked, %.3g h/min%s\n'], ...
-          sum(~cellfun(@isempty, st)), p.n, sum(strcmp(st, 'skipped')), ...
+          count, p.n, sum(strcmp(st, 'skipped')), ...
           sum(strcmp(st, 'failed')), hours, hours / (wall / 60), left);
   if exist('OCTAVE_VERSION', 'builtin')
     fflush(stdout);
   end
   p.shown = wall;
+  p.count = count;
 end
 
 function s = duration_text(sec)

@@ -6,8 +6,11 @@
 ## (default 1, 2, 4 and every core), each run into a fresh output folder,
 ## and prints per run the wall time, hours of audio per minute of wall
 ## time, the speed-up over one worker and the scaling efficiency
-## (speed-up / workers), and the machine's load average before the run
-## (the figures mean little on a machine busy with other work). FOLDER defaults to the English prompts of
+## (speed-up / workers); beside them, the speed-up the machine itself
+## gives as many processes at that time (copies of a fixed loop run at
+## once), and its load average before the run: on a machine busy with
+## other work, compare the speed-up with the machine's, not with the
+## number of workers. FOLDER defaults to the English prompts of
 ## Debian's asterisk-core-sounds-en-wav. The recordings are read once
 ## before the first run, so that every run finds them in the page cache.
 ## Then the start-up of the shell command lagkit-track: --help, one short
@@ -38,8 +41,8 @@ function bench_corpus (folder, jobs)
   base = tempname ();
   mkdir (base);
   cleanup = onCleanup (@() confirm_recursive_rmdir (false) || rmdir (base, "s"));
-  printf ("%5s %9s %12s %9s %11s %-22s %s\n", "jobs", "wall (s)", "audio h/min", ...
-          "speed-up", "efficiency", "status", "load before");
+  printf ("%5s %9s %12s %9s %11s %9s %-22s %s\n", "jobs", "wall (s)", "audio h/min", ...
+          "speed-up", "efficiency", "machine", "status", "load before");
   wall1 = NaN;
   for j = jobs
     out = fullfile (base, sprintf ("jobs%d", j));
@@ -52,8 +55,9 @@ function bench_corpus (folder, jobs)
       wall1 = wall;
     endif
     speed = wall1 / wall;
-    printf ("%5d %9.2f %12.2f %9.2f %11.2f %-22s %s\n", j, wall, ...
-            (r.seconds / 3600) / (wall / 60), speed, speed / j, ...
+    machine = machine_speedup (j);
+    printf ("%5d %9.2f %12.2f %9.2f %11.2f %9.2f %-22s %s\n", j, wall, ...
+            (r.seconds / 3600) / (wall / 60), speed, speed / j, machine, ...
             sprintf ("%d done, %d failed", numel (r.done), numel (r.failed)), load);
   endfor
 
@@ -84,6 +88,19 @@ function bench_corpus (folder, jobs)
     endfor
     printf ("%-40s %8.3f\n", runs{k, 2}, median (t));
   endfor
+endfunction
+
+## The speed-up the machine itself gives J processes at the time: J
+## copies of a fixed loop in octave-cli at once, against one.
+function s = machine_speedup (j)
+  persistent one
+  run = @(n) system (sprintf ("for i in $(seq %d); do octave-cli --norc --no-history --quiet --eval 'x = 0; for i = 1:2e6, x += i; end' & done; wait", n));
+  if (isempty (one))
+    t0 = tic (); run (1); one = toc (t0);
+  endif
+  t0 = tic ();
+  run (j);
+  s = j * one / toc (t0);
 endfunction
 
 function files = list_files (folder)
