@@ -5,20 +5,54 @@ OCTAVE ?= octave-cli --norc --no-history --quiet
 # make demo WAV=path/to/file.wav tracks that file instead of the default speech.
 WAV ?=
 
+# make install: everything in $(PREFIX)/lib/lagkit/octave, one folder to add
+# to Octave's path. make install OCTAVE_SITE=1: the module files in Octave's
+# site folder for compiled functions and the .m files in its site folder for
+# functions, each in a subfolder lagkit/ that Octave puts on its path when it
+# starts. DESTDIR is put in front of every folder. make uninstall, given the
+# same variables, removes what the install wrote.
 PREFIX ?= /usr/local
+OCTAVE_SITE ?= 0
+ifeq ($(OCTAVE_SITE),1)
+  SITE_OCT := $(shell octave-config -p LOCALOCTFILEDIR 2>/dev/null)
+  SITE_FCN := $(shell octave-config -p LOCALFCNFILEDIR 2>/dev/null)
+  ifeq ($(and $(SITE_OCT),$(SITE_FCN)),)
+    $(error OCTAVE_SITE=1 needs octave-config (Debian: liboctave-dev) to name Octave's site folders)
+  endif
+  MEXDIR = $(SITE_OCT)/lagkit
+  MDIR = $(SITE_FCN)/lagkit
+  DOCDIR = $(MDIR)
+else
+  MEXDIR = $(PREFIX)/lib/lagkit/octave
+  MDIR = $(MEXDIR)
+  DOCDIR = $(PREFIX)/share/doc/lagkit
+endif
+INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)" \
+  "-DDESTDIR=$(DESTDIR)" "-DLAGKIT_BUILD_INFO=$(BUILD)/lagkit_install_info.cmake"
 
-.PHONY: all build demo test dist install sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
+.PHONY: all build modules demo test dist install install-built uninstall sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
 
 all: build
 
+# Everything: the module files for Octave and for the stand-in host, the
+# tests and what they load (GoogleTest).
 build:
 	@scripts/deps.sh build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Only the Octave module files, what the demo and an install use. A new
+# build folder is configured without the tests, so GoogleTest is not needed;
+# one that make test configured stays as it is.
+modules:
+	@scripts/deps.sh modules
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target octave_modules
 
 demo:
 	@scripts/deps.sh demo
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory modules
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('examples'); lagkit_demo('$(WAV)', '$(BUILD)/lagkit_demo.png')"
 
 test:
@@ -28,14 +62,27 @@ test:
 
 # dist/lagkit-<version>.tar.gz (Octave package) and dist/lagkit-<version>-matlab/
 dist:
-	@scripts/deps.sh build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@scripts/deps.sh modules
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) --target dist
 
-# The Octave module files and .m files into $(DESTDIR)$(PREFIX)/lib/lagkit/octave
-install:
-	@$(MAKE) --no-print-directory build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+install: modules
+	@$(MAKE) --no-print-directory install-built
+
+# Installs what $(BUILD) holds, building nothing (the install tests use it).
+install-built:
+	@$(INSTALL_SCRIPT) -DACTION=install -P cmake/install.cmake
+ifneq ($(OCTAVE_SITE),1)
+	@echo "Installed into $(DESTDIR)$(MDIR). Add it to Octave's path (savepath keeps it):"
+	@echo "  addpath ('$(MDIR)')"
+else
+	@echo "Installed into $(DESTDIR)$(MEXDIR) and $(DESTDIR)$(MDIR);"
+	@echo "a new Octave session finds lagkit_track and the modules with no addpath."
+endif
+
+uninstall:
+	@$(INSTALL_SCRIPT) -DACTION=uninstall -P cmake/install.cmake
 
 # Every module file that can be built here, one folder per platform in dist/:
 # linux64 (.mexa64), linux32 (.mexglx), win32 (.mexw32) and win32-older
@@ -104,12 +151,30 @@ bench:
 
 # Each module timed in Octave against the vectorised Octave code it replaces.
 bench-octave:
-	@scripts/deps.sh build
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory modules
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('bench/octave'); compare_octave"
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
+
+# The tracker's accuracy on synthetic signals of known f0, beside Praat's where
+# praat is installed (docs/accuracy.md). Not part of make test. SET=calib|test
+# picks the seeds; ACC_ARGS adds options of tests/accuracy/lagkit_accuracy.m,
+# e.g. ACC_ARGS="'Kinds', 'male h2', 'Rates', 16000, 'Noises', 'clean white5'".
+# The table goes to $(BUILD)/accuracy-$(SET).csv as well.
+# make bench-track: lagkit_track against Praat's To Pitch (ac), in time.
+SET ?= test
+ACC_ARGS ?=
+BENCH_TRACK_ARGS ?=
+.PHONY: accuracy bench-track
+accuracy:
+	@scripts/deps.sh accuracy
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('tests/accuracy'); lagkit_accuracy('Set', '$(SET)', 'Csv', '$(BUILD)/accuracy-$(SET).csv', 'Cache', '$(BUILD)/accuracy-praat', {$(ACC_ARGS)}{:})"
+bench-track:
+	@scripts/deps.sh bench-track
+	@$(MAKE) --no-print-directory build
+	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)
 
 # The asterisk recordings (Debian asterisk-core-sounds-en-wav) tracked by
 # lagkit_track_corpus with 1, 2, 4 and all cores: hours of audio per

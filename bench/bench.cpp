@@ -80,7 +80,7 @@ void add_kernel(KernelCase c)
         Inputs in = shared->make();
         const harness::Module& mod = harness::module(shared->kernel);
         if (shared->before) shared->before(in);
-        harness::Result warm = harness::call(mod, 1, in.in); // faults pages in, loads the module
+        harness::Result warm = harness::call(mod, shared->nlhs, in.in); // faults pages in, loads the module
         if (warm.failed) {
             st.SkipWithError(warm.error.c_str());
             return;
@@ -91,7 +91,7 @@ void add_kernel(KernelCase c)
                 shared->before(in);
                 st.ResumeTiming();
             }
-            harness::Result r = harness::call(mod, 1, in.in);
+            harness::Result r = harness::call(mod, shared->nlhs, in.in);
             benchmark::DoNotOptimize(r.failed);
         }
     })->UseRealTime()->Unit(benchmark::kMillisecond);

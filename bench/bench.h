@@ -36,6 +36,7 @@ struct KernelCase {
     std::function<Inputs()> make;
     std::function<void(Inputs&)> reference;   // plain loop on the same inputs
     std::function<void(Inputs&)> before = {}; // untimed, before every call (in-place inputs)
+    int nlhs = 1;                             // outputs asked of the module
 };
 
 void add_kernel(KernelCase c);

@@ -2,7 +2,8 @@
 #   lagkit-<version>.tar.gz   an Octave package (pkg install)
 #   lagkit-<version>-matlab/  sources, build_modules.m and the .m files
 # Every modules/<name>.cpp with its help file modules/<name>.m and every
-# toolbox/*.m and examples/*.m is taken, so the files follow the tree as modules land.
+# toolbox/*.m and examples/*.m is taken, so the files follow the tree as
+# modules and functions land.
 #
 #   cmake -DSOURCE_DIR=<repo> -DOUT_DIR=<dir> -DLAGKIT_VERSION=<x.y.z> -P cmake/dist.cmake
 cmake_minimum_required(VERSION 3.18)
@@ -33,40 +34,43 @@ endforeach()
 file(GLOB module_headers ${SOURCE_DIR}/modules/*.h)  # code shared by two modules
 file(GLOB frame_sources ${SOURCE_DIR}/frame/*.cpp)
 file(GLOB frame_headers ${SOURCE_DIR}/frame/*.h)
-file(GLOB examples ${SOURCE_DIR}/toolbox/*.m ${SOURCE_DIR}/examples/*.m)
+file(GLOB toolbox ${SOURCE_DIR}/toolbox/*.m)
+file(GLOB examples ${SOURCE_DIR}/examples/*.m)
 set(functions ${modules} lagkit_version)
-foreach(f IN LISTS examples)
+foreach(f IN LISTS toolbox examples)
   get_filename_component(name ${f} NAME_WE)
   list(APPEND functions ${name})
 endforeach()
 
-# INDEX: the functions grouped by what they do; only those present are
-# listed, and any present but not grouped here go under a last heading.
-set(categories differences picking windows minimum analysis)
-set(differences_title "Lag-domain differences")
-set(differences lagsqdist meanratio)
-set(picking_title "Period picking")
-set(picking dippick dippick2)
-set(windows_title "Running windows")
-set(windows boxtotal multibox)
-set(minimum_title "Minimum location")
-set(minimum vertexfit spanlow fracsample)
-set(analysis_title "Analysis")
-set(analysis lagkit_track lagkit_demo lagkit_version)
-
-set(index "lagkit >> Lag-domain kernels for periodicity analysis\n")
-set(grouped)
-foreach(c IN LISTS categories)
-  set(present)
-  foreach(name IN LISTS ${c})
+# INDEX: the groups and their order are those of toolbox/lagkit.m, the text
+# help lagkit shows ("% Heading" lines, then "%   name - what it does");
+# only functions present are listed, and any present but not listed there
+# go under a last heading.
+file(STRINGS ${SOURCE_DIR}/toolbox/lagkit.m help_lines)
+list(GET help_lines 0 title)
+list(REMOVE_AT help_lines 0)
+string(REGEX REPLACE "^% *LAGKIT +" "" title "${title}")
+set(index "lagkit >> ${title}\nOverview\n lagkit\n")
+set(grouped lagkit)
+set(heading)
+set(present)
+list(APPEND help_lines "%")   # ends the last group
+foreach(line IN LISTS help_lines)
+  if(line MATCHES "^%   ([A-Za-z0-9_]+) +- ")
+    set(name ${CMAKE_MATCH_1})
     if(name IN_LIST functions)
       list(APPEND present ${name})
     endif()
-  endforeach()
-  list(APPEND grouped ${${c}})
-  if(present)
-    list(JOIN present " " line)
-    string(APPEND index "${${c}_title}\n ${line}\n")
+    list(APPEND grouped ${name})
+  elseif(line MATCHES "^% ([A-Z][^ ].*)$")
+    set(heading "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^% *$" AND heading)
+    if(present)
+      list(JOIN present " " names)
+      string(APPEND index "${heading}\n ${names}\n")
+    endif()
+    set(heading)
+    set(present)
   endif()
 endforeach()
 set(others ${functions})
@@ -88,7 +92,7 @@ file(WRITE ${root}/INDEX "${index}")
 configure_file(${tmpl}/post_install.m ${root}/post_install.m COPYONLY)
 
 configure_file(${tmpl}/lagkit_version.m.in ${root}/inst/lagkit_version.m @ONLY)
-file(COPY ${help_files} ${examples} DESTINATION ${root}/inst)
+file(COPY ${help_files} ${toolbox} ${examples} DESTINATION ${root}/inst)
 
 # Sources only: the modules build against Octave's own mex.h, never the
 # stand-in host's.
@@ -111,14 +115,19 @@ endif()
 file(REMOVE_RECURSE ${stage})
 
 # The MATLAB folder keeps the source tree's layout, which build_modules.m
-# expects (modules/, frame/, cmake/mex.map beside it).
+# expects (modules/, frame/, cmake/mex.map beside it): toolbox/ holds the
+# toolbox's functions and lagkit_version, examples/ the demo.
 set(ml ${OUT_DIR}/${pkg}-matlab)
-file(MAKE_DIRECTORY ${ml}/modules ${ml}/frame ${ml}/cmake)
+file(MAKE_DIRECTORY ${ml}/modules ${ml}/frame ${ml}/cmake ${ml}/toolbox ${ml}/examples)
 file(COPY ${module_sources} ${module_headers} ${help_files} DESTINATION ${ml}/modules)
 file(COPY ${frame_sources} ${frame_headers} DESTINATION ${ml}/frame)
 file(COPY ${SOURCE_DIR}/cmake/mex.map DESTINATION ${ml}/cmake)
-file(COPY ${SOURCE_DIR}/build_modules.m ${examples} ${SOURCE_DIR}/LICENSE DESTINATION ${ml})
-configure_file(${tmpl}/lagkit_version.m.in ${ml}/lagkit_version.m @ONLY)
+file(COPY ${toolbox} DESTINATION ${ml}/toolbox)
+if(examples)
+  file(COPY ${examples} DESTINATION ${ml}/examples)
+endif()
+file(COPY ${SOURCE_DIR}/build_modules.m ${SOURCE_DIR}/LICENSE DESTINATION ${ml})
+configure_file(${tmpl}/lagkit_version.m.in ${ml}/toolbox/lagkit_version.m @ONLY)
 configure_file(${tmpl}/INSTALL.md.in ${ml}/INSTALL.md @ONLY)
 
 message(STATUS "Wrote ${OUT_DIR}/${pkg}.tar.gz and ${OUT_DIR}/${pkg}-matlab/")

@@ -23,6 +23,8 @@ endif()
 set(LAGKIT_MODULE_DIR ${CMAKE_BINARY_DIR}/mex)
 set(LAGKIT_OCTAVE_DIR ${CMAKE_BINARY_DIR}/octave)
 set(LAGKIT_EXPORT_MAP ${CMAKE_CURRENT_LIST_DIR}/mex.map)
+# What make demo and make install build: every Octave module file.
+add_custom_target(octave_modules)
 
 # The modules that have a file for this platform: multibox has no Windows
 # build. On Windows, the modules in LAGKIT_OLDER_DLL_MODULES also get the
@@ -47,42 +49,45 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD6
 endif()
 
 # Makes the module file(s) of one module from modules/<name>.cpp and the frame:
-# <name><suffix> for the stand-in host, and <name>.mex for Octave when Octave's
-# headers were found, with the help text <name>.m copied beside it.
+# <name><suffix> for the stand-in host (when LAGKIT_HOST_FILES is on), and
+# <name>.mex for Octave when Octave's headers were found, with the help text
+# <name>.m copied beside it; the target octave_modules builds all of these.
 function(lagkit_add_module name)
   set(src ${PROJECT_SOURCE_DIR}/modules/${name}.cpp)
 
-  add_library(${name}_mex MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
-  target_include_directories(${name}_mex PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
-  target_compile_options(${name}_mex PRIVATE ${LAGKIT_FP_FLAGS})
-  target_link_libraries(${name}_mex PRIVATE mx mex)
-  set_target_properties(${name}_mex PROPERTIES
-    PREFIX "" SUFFIX ${LAGKIT_MEX_SUFFIX} OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
-  # What a user of this platform gets (make platforms): the module file and its
-  # help text; not part of a plain install.
-  install(TARGETS ${name}_mex LIBRARY DESTINATION . COMPONENT platform_files EXCLUDE_FROM_ALL)
-  install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION .
-          COMPONENT platform_files EXCLUDE_FROM_ALL)
-  if(WIN32)
-    # The export directory carries the file's name and mexFunction alone.
-    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}.def
-      CONTENT "LIBRARY \"${name}${LAGKIT_MEX_SUFFIX}\"\nEXPORTS\n  mexFunction\n")
-    target_sources(${name}_mex PRIVATE ${CMAKE_BINARY_DIR}/exports/${name}.def)
-    if(name IN_LIST LAGKIT_OLDER_DLL_MODULES)
-      lagkit_add_older_dll(${name})
-    endif()
-  elseif(APPLE)
-    # mexVersion only where the platform has a version text.
-    if(LAGKIT_MEX_SUFFIX STREQUAL ".mexmaci64")
-      set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexmaci64.exports)
+  if(LAGKIT_HOST_FILES)
+    add_library(${name}_mex MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+    target_include_directories(${name}_mex PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
+    target_compile_options(${name}_mex PRIVATE ${LAGKIT_FP_FLAGS})
+    target_link_libraries(${name}_mex PRIVATE mx mex)
+    set_target_properties(${name}_mex PROPERTIES
+      PREFIX "" SUFFIX ${LAGKIT_MEX_SUFFIX} OUTPUT_NAME ${name}
+      LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
+    # What a user of this platform gets (make platforms): the module file and its
+    # help text; not part of a plain install.
+    install(TARGETS ${name}_mex LIBRARY DESTINATION . COMPONENT platform_files EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_SOURCE_DIR}/modules/${name}.m DESTINATION .
+            COMPONENT platform_files EXCLUDE_FROM_ALL)
+    if(WIN32)
+      # The export directory carries the file's name and mexFunction alone.
+      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}.def
+        CONTENT "LIBRARY \"${name}${LAGKIT_MEX_SUFFIX}\"\nEXPORTS\n  mexFunction\n")
+      target_sources(${name}_mex PRIVATE ${CMAKE_BINARY_DIR}/exports/${name}.def)
+      if(name IN_LIST LAGKIT_OLDER_DLL_MODULES)
+        lagkit_add_older_dll(${name})
+      endif()
+    elseif(APPLE)
+      # mexVersion only where the platform has a version text.
+      if(LAGKIT_MEX_SUFFIX STREQUAL ".mexmaci64")
+        set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexmaci64.exports)
+      else()
+        set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexmac.exports)
+      endif()
+      target_link_options(${name}_mex PRIVATE -Wl,-exported_symbols_list,${_list})
     else()
-      set(_list ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mexmac.exports)
+      target_link_options(${name}_mex PRIVATE
+        -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--no-undefined -Wl,--as-needed)
     endif()
-    target_link_options(${name}_mex PRIVATE -Wl,-exported_symbols_list,${_list})
-  else()
-    target_link_options(${name}_mex PRIVATE
-      -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--no-undefined -Wl,--as-needed)
   endif()
 
   if(LAGKIT_OCTAVE_INCLUDE_DIRS)
@@ -100,6 +105,7 @@ function(lagkit_add_module name)
     add_custom_command(TARGET ${name}_octave POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different
               ${PROJECT_SOURCE_DIR}/modules/${name}.m ${LAGKIT_OCTAVE_DIR}/${name}.m)
+    add_dependencies(octave_modules ${name}_octave)
   endif()
 endfunction()
 

@@ -5,22 +5,28 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/lagkit_version.m.in
                ${LAGKIT_OCTAVE_DIR}/lagkit_version.m @ONLY)
 
 # make install: the Octave module files, each with its help file beside it,
-# lagkit_version.m, the toolbox functions and the examples, all in one folder
-# to add to Octave's path.
+# into one folder (MEXDIR); lagkit_version.m, the toolbox functions and the
+# examples into another (MDIR, by default the same); README and LICENSE into
+# DOCDIR. cmake/install.cmake does the copying and keeps a manifest, from
+# which make uninstall removes exactly what was installed. The build folder
+# tells it what to take.
 set(LAGKIT_INSTALL_OCTAVEDIR lib/lagkit/octave CACHE STRING
     "Folder under the install prefix for the Octave module files and .m files")
-if(LAGKIT_OCTAVE_INCLUDE_DIRS)
-  foreach(m IN LISTS LAGKIT_MODULES)
-    install(TARGETS ${m}_octave LIBRARY DESTINATION ${LAGKIT_INSTALL_OCTAVEDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/modules/${m}.m DESTINATION ${LAGKIT_INSTALL_OCTAVEDIR})
-  endforeach()
-endif()
-file(GLOB _lagkit_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/toolbox/*.m
-     ${PROJECT_SOURCE_DIR}/examples/*.m)
-install(FILES ${LAGKIT_OCTAVE_DIR}/lagkit_version.m ${_lagkit_examples}
-        DESTINATION ${LAGKIT_INSTALL_OCTAVEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION share/doc/lagkit)
+set(LAGKIT_INSTALL_INFO ${CMAKE_BINARY_DIR}/lagkit_install_info.cmake)
+file(CONFIGURE OUTPUT ${LAGKIT_INSTALL_INFO} CONTENT [[
+set(LAGKIT_SOURCE_DIR "@PROJECT_SOURCE_DIR@")
+set(LAGKIT_OCTAVE_DIR "@LAGKIT_OCTAVE_DIR@")
+set(LAGKIT_INSTALL_MODULES "@LAGKIT_BUILT_MODULES@")
+set(LAGKIT_HAVE_OCTAVE_FILES "@LAGKIT_OCTAVE_INCLUDE_DIRS@")
+]] @ONLY)
+# cmake --install <build> [--prefix P] does the same with the default folders.
+install(CODE "
+  set(LAGKIT_BUILD_INFO \"${LAGKIT_INSTALL_INFO}\")
+  set(MEXDIR \"\${CMAKE_INSTALL_PREFIX}/${LAGKIT_INSTALL_OCTAVEDIR}\")
+  set(MDIR \"\${MEXDIR}\")
+  set(DOCDIR \"\${CMAKE_INSTALL_PREFIX}/share/doc/lagkit\")
+  set(ACTION install)
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install.cmake\")")
 
 # make dist: the Octave package and the MATLAB folder.
 set(LAGKIT_DIST_DIR ${PROJECT_SOURCE_DIR}/dist CACHE PATH "Where make dist writes")

@@ -7,8 +7,15 @@ function lagkit_demo(wav, png)
 %   lagkit_demo(WAV)            speech from the WAV file WAV instead
 %   lagkit_demo(WAV, PNG)       writes the plot to PNG (default lagkit_demo.png)
 %
+%   The plot has one column per signal: the glide from 100 to 300 Hz, clean
+%   and at 10 dB SNR, with each track's error against the true f0 in cents
+%   below it; then each recording, its f0 track above its aperiodicity
+%   (and voicing probability, where lagkit_track gives one).
+%
 %   Run from the repository with the built module files on the path:
 %     make demo                 (or: make demo WAV=path/to/file.wav)
+%
+%   See also lagkit_track, lagkit.
 
   if nargin < 1
     wav = '';
@@ -33,9 +40,10 @@ function lagkit_demo(wav, png)
   end
   k = log(3);                                % 100 Hz to 300 Hz in 1 s
   glide = harmonics(2 * pi * 100 * (exp(k * tt) - 1) / k, 300, fs);
-  [gf0, ~, gt] = track_row('glide 100-300 Hz', glide, fs);
+  g.clean = track_row('glide 100-300 Hz', glide, fs);
   noisy = glide + randn(size(glide)) * sqrt(mean(glide .^ 2) / 10);
-  [nf0, ~, nt] = track_row('glide, 10 dB SNR, relative', noisy, fs, 'Relative', true);
+  g.noisy = track_row('glide, 10 dB SNR, relative', noisy, fs, 'Relative', true);
+  g.truth = @(t) 100 * 3 .^ t;               % the glide's f0 at time t
   track_row('white noise', randn(fs, 1), fs);
   track_row('silence', zeros(fs, 1), fs);
 
@@ -50,16 +58,17 @@ function lagkit_demo(wav, png)
     [y, yfs] = audioread(files{i});
     y = mean(y, 2);                          % mix stereo down
     [~, name, ext] = fileparts(files{i});
-    [f0, ap, t] = track_row([name ext], y, yfs);
-    speech{end + 1} = struct('name', [name ext], 'y', y, 'fs', yfs, ...
-                             'f0', f0, 'ap', ap, 't', t);
+    r = track_row([name ext], y, yfs);
+    r.name = [name ext];
+    r.seconds = numel(y) / yfs;
+    speech{end + 1} = r;
   end
   if isempty(files)
     fprintf('(no speech: install asterisk-core-sounds-en-wav or name a WAV file)\n');
   end
   fprintf('\nvoiced: frames whose aperiodicity is at most the voicing limit 0.35\n');
 
-  plot_tracks(png, gt, gf0, nt, nf0, speech);
+  plot_tracks(png, g, speech);
   fprintf('plot written to %s\n\n', png);
 
   module_examples();
@@ -71,22 +80,29 @@ function x = harmonics(phase, fmax, fs)
   x = sin(bsxfun(@plus, phase * h, 2 * pi * rand(1, numel(h)))) * (1 ./ h)';
 end
 
-function [f0, ap, t] = track_row(name, x, fs, varargin)
+function r = track_row(name, x, fs, varargin)
+  % Tracks x and prints one row of the table. r holds the track as columns:
+  % f0, ap, t, and pv (voicing probability) where the tracker gives one.
+  r.pv = [];
   tic;
-  [f0, ap, t] = lagkit_track(x, fs, varargin{:});
-  took = toc;
-  v = ~isnan(f0);
-  med = NaN;
-  if any(v)
-    med = median(f0(v));
-  end
-  if isnan(med)
-    medtext = '-';
+  if nargout('lagkit_track') >= 4
+    [f0, ap, t, pv] = lagkit_track(x, fs, varargin{:});
+    r.pv = pv(:);
   else
-    medtext = sprintf('%.1f Hz', med);
+    [f0, ap, t] = lagkit_track(x, fs, varargin{:});
+  end
+  took = toc;
+  r.f0 = f0(:);
+  r.ap = ap(:);
+  r.t = t(:);
+  v = ~isnan(r.f0);
+  if any(v)
+    medtext = sprintf('%.1f Hz', median(r.f0(v)));
+  else
+    medtext = '-';
   end
   fprintf('%-28s %8.2f %7d %7d %10s %6.0f ms\n', name, numel(x) / fs, ...
-          numel(t), sum(v), medtext, 1000 * took);
+          numel(r.t), sum(v), medtext, 1000 * took);
 end
 
 function files = default_speech()
@@ -101,7 +117,12 @@ function files = default_speech()
   end
 end
 
-function plot_tracks(png, gt, gf0, nt, nf0, speech)
+function plot_tracks(png, g, speech)
+  % One column per signal: the glide, then each recording. Top row: the f0
+  % tracks; bottom row: for the glide, each track's error against the true
+  % f0 in cents; for a recording, the aperiodicity (and the voicing
+  % probability, where the tracker gives one) under its track. Only the top
+  % row has titles, so no title sits over another panel's axis.
   in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   if in_octave
     % Headless plotting through gnuplot straight to PNG (no Ghostscript
@@ -110,37 +131,78 @@ function plot_tracks(png, gt, gf0, nt, nf0, speech)
     warning('off', 'print:nogs');
     graphics_toolkit('gnuplot');
   end
-  fig = figure('visible', 'off', 'defaultaxesfontsize', 7, ...
-               'defaulttextfontsize', 7);
-  nrow = 1 + 2 * min(1, numel(speech));
+  ncol = 1 + numel(speech);
+  width = 500 * ncol;
+  height = 720;
+  % gnuplot scales text with the width of the picture.
+  fs = 7 * 1000 / width;
+  fig = figure('visible', 'off', 'defaultaxesfontsize', fs, ...
+               'defaulttextfontsize', fs);
 
-  subplot(nrow, 1, 1);
-  plot(gt, 100 * 3 .^ gt, 'k-', gt, gf0, 'b.', nt, nf0, 'ro');
-  legend('true f0', 'clean', '10 dB SNR', 'location', 'northwest');
+  subplot(2, ncol, 1);
+  tc = g.clean.t;
+  plot(g.noisy.t, g.noisy.f0, 'r.', tc, g.clean.f0, 'b.', tc, g.truth(tc), 'k-');
+  legend('10 dB SNR', 'clean', 'true f0', 'location', 'northwest');
+  legend('boxoff');
+  xlim([0 1]);
+  xlabel('time (s)');
   ylabel('f0 (Hz)');
-  title('glide from 100 to 300 Hz in 1 s (time in s)');
+  title('glide from 100 to 300 Hz');
 
-  if ~isempty(speech)
-    s = speech{1};
-    subplot(nrow, 1, 2);
-    plot((0:numel(s.y) - 1) / s.fs, s.y, 'color', [0.5 0.5 0.5]);
-    xlim([0, numel(s.y) / s.fs]);
-    ylabel('signal');
-    title(['speech: ', strrep(s.name, '_', '\_')]);
-    subplot(nrow, 1, 3);
+  subplot(2, ncol, ncol + 1);
+  ec = cents(g.clean.f0, g.truth(g.clean.t));
+  en = cents(g.noisy.f0, g.truth(g.noisy.t));
+  % Colours as in the legend above; the true f0 is the line at 0.
+  plot(g.noisy.t, en, 'r.', g.clean.t, ec, 'b.', [0 1], [0 0], 'k-');
+  e = [ec(~isnan(ec)); en(~isnan(en)); 0];
+  span = max(max(e) - min(e), 10);
+  axis([0 1 min(e) - 0.1 * span, max(e) + 0.1 * span]);
+  xlabel('time (s)');
+  ylabel('track - true f0 (cents)');
+
+  for i = 1:numel(speech)
+    s = speech{i};
+    subplot(2, ncol, 1 + i);
     plot(s.t, s.f0, 'b.');
-    xlim([0, numel(s.y) / s.fs]);
+    v = s.f0(~isnan(s.f0));
+    if ~isempty(v)
+      margin = max(0.05 * (max(v) - min(v)), 5);
+      ylim([min(v) - margin, max(v) + margin]);
+    end
+    xlim([0, s.seconds]);
     xlabel('time (s)');
     ylabel('f0 (Hz)');
+    title(strrep(s.name, '_', '\_'));
+
+    % Aperiodicity above 1 (noise, silence) is drawn at 1.
+    subplot(2, ncol, ncol + 1 + i);
+    ap = min(s.ap, 1);
+    if isempty(s.pv)
+      plot(s.t, ap, 'b.', [0 s.seconds], [0.35 0.35], 'k--');
+      ylabel('aperiodicity');
+    else
+      plot(s.t, ap, 'b.', [0 s.seconds], [0.35 0.35], 'k--', s.t, s.pv, 'r-');
+      ylabel('ap (blue), voicing prob. (red)');
+    end
+    text(0.01 * s.seconds, 0.35, 'voicing limit', 'verticalalignment', 'bottom');
+    axis([0, s.seconds, 0, 1.05]);
+    set(gca, 'ytick', 0:0.2:1);
+    xlabel('time (s)');
   end
 
   if in_octave
-    print(fig, '-dpngcairo', '-S1000,800', png);
+    print(fig, '-dpngcairo', sprintf('-S%d,%d', width, height), png);
   else
-    set(fig, 'PaperPosition', [0 0 9 9]);
+    set(fig, 'PaperPosition', [0 0 width height] / 100);
     print(fig, '-dpng', '-r100', png);
   end
   close(fig);
+end
+
+function c = cents(f0, truth)
+  % Distance of f0 from the truth in cents (1200 to the octave); NaN where
+  % the frame is judged unperiodic.
+  c = 1200 * log2(f0 ./ truth);
 end
 
 function module_examples()

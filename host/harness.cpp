@@ -68,6 +68,15 @@ Array col(std::vector<double> v) { size_t k = v.size(); return dbl(k, 1, std::mo
 Array row(std::vector<double> v) { size_t k = v.size(); return dbl(1, k, std::move(v)); }
 Array scalar(double v) { return dbl(1, 1, {v}); }
 
+Array nd(std::vector<size_t> dims, std::vector<double> v)
+{
+    Array a = checked(lkh_create_nd(lkh_double, dims.size(), dims.data(), 0));
+    size_t count = lkh_data_bytes(a.get()) / sizeof(double);
+    if (count > v.size()) count = v.size();
+    if (count) std::memcpy(a.pr(), v.data(), count * sizeof(double));
+    return a;
+}
+
 Array of_class(lkh_class cls, size_t m, size_t n, bool is_complex)
 {
     return checked(lkh_create(cls, m, n, is_complex));

@@ -41,6 +41,9 @@ Array dbl(size_t m, size_t n, std::vector<double> v = {});
 Array col(std::vector<double> v);
 Array row(std::vector<double> v);
 Array scalar(double v);
+// A double array of these dimensions (column count: the product of all but
+// the first), from column-major values.
+Array nd(std::vector<size_t> dims, std::vector<double> v = {});
 Array of_class(lkh_class cls, size_t m, size_t n, bool is_complex = false);
 Array complex_dbl(size_t m, size_t n, std::vector<double> re = {});
 Array sparse(size_t m, size_t n, size_t nnz = 0);

@@ -140,6 +140,17 @@ mxArray* lkh_create(lkh_class cls, size_t m, size_t n, int is_complex)
     return array_with_data(cls, m, n, is_complex, 0, bytes);
 }
 
+mxArray* lkh_create_nd(lkh_class cls, size_t ndims, const size_t* dims, int is_complex)
+{
+    if (ndims == 0) return nullptr;
+    size_t n = 1;
+    for (size_t i = 1; i < ndims; i++) {
+        if (byte_count(n, dims[i], 1) == SIZE_MAX) return nullptr;
+        n *= dims[i];
+    }
+    return lkh_create(cls, dims[0], n, is_complex);
+}
+
 mxArray* lkh_create_sparse(size_t m, size_t n, size_t nnz, int is_complex)
 {
     if (nnz > m || (n == 0 && nnz != 0)) return nullptr;

@@ -21,6 +21,11 @@ typedef enum {
    the size cannot be allocated. Owned by the caller: lkh_destroy. */
 mxArray* lkh_create(lkh_class cls, size_t m, size_t n, int is_complex);
 
+/* The same for an array of ndims dimensions (ndims >= 1): as a host does, it
+   reports dims[0] rows and the product of dims[1..ndims-1] as its column
+   count (1 when ndims is 1). NULL when the product does not fit. */
+mxArray* lkh_create_nd(lkh_class cls, size_t ndims, const size_t* dims, int is_complex);
+
 /* A sparse double m-by-n array holding nnz values (all in the first column's
    rows 0..nnz-1, nnz <= m), zero-filled. */
 mxArray* lkh_create_sparse(size_t m, size_t n, size_t nnz, int is_complex);

@@ -33,3 +33,5 @@
 %     boxtotal(x, 2);     % x is now [3; 5; 7; 9; 5]
 %     y = [1; 2; 3; 4; 5];
 %     boxtotal(y, 2.5);   % y is now [4; 6.5; 9; 11.5; 5]: row 1 is 1 + 1.5*2
+%
+%   See also multibox, lagsqdist, lagkit.

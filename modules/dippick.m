@@ -21,3 +21,5 @@
 %   Example:
 %     d = [9 8 7 6 0.4 0.3 0.35 0.2 0.25 0.1]';
 %     p = dippick(d, [1 10], 1)    % p = 5 (rows 7 and 9 lie beyond the limit)
+%
+%   See also dippick2, meanratio, vertexfit, lagkit.

@@ -23,3 +23,5 @@
 %   Example:
 %     d = [90 80 70 60 4 3 3.5 2 2.5 1]';
 %     p = dippick2(d, [1 10], 1.5)   % p = 9 (threshold 1 + 1.5)
+%
+%   See also dippick, meanratio, vertexfit, lagkit.

@@ -31,3 +31,5 @@
 %     p = [0.5; 1.25; -1; 2.5];
 %     fracsample([10; 20; 40], p);
 %     % p is now [15; 25; 0; 50]
+%
+%   See also vertexfit, lagkit.

@@ -36,3 +36,5 @@
 %     X = [1; 2; 4; 7; 11];
 %     R = zeros(3, 1);
 %     lagsqdist(X, X, R, [1; 0]);   % R is now [1; 4; 9]
+%
+%   See also boxtotal, meanratio, lagkit_track, lagkit.

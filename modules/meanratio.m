@@ -32,3 +32,5 @@
 %   Example:
 %     x = [5; 2; 4; 0; -3; 6];
 %     meanratio(x);          % x is now [1; 1; 4/3; 0; 0; 2.5]
+%
+%   See also lagsqdist, dippick, dippick2, lagkit.

@@ -21,3 +21,5 @@
 %   Example:
 %     multibox([1; 2; 3; 4], 2, 2)'       % 0.25 1 2 3 2.75 1
 %     multibox([1; 2; 3; 4], 2, 2, [])'   % 1 2 3 2.75
+%
+%   See also boxtotal, lagkit.

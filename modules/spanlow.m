@@ -23,3 +23,5 @@
 %   Example:
 %     p = spanlow([5 3 4 1 2], 3 * ones(1, 5))
 %     % p = [2 2 4 4 4]
+%
+%   See also lagkit_track, lagkit.

@@ -20,3 +20,5 @@
 %   Example:
 %     [v, o] = vertexfit([3; 1; 2])
 %     % v = [3; 23/24; 2], o = [0; 1/6; 0]
+%
+%   See also dippick, fracsample, lagkit.

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [build|test|demo|fuzz|bench|platforms]
+# Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms|accuracy|bench-track]
+#   modules    the Octave module files (make install, make dist)
+#   demo       those, and plotting and recorded speech for the demo
+#   build|test the tests too (GoogleTest, binutils' readelf)
+#   accuracy, bench-track   Praat and Octave's parallel package, to compare
 set -euo pipefail
 what=${1:-test}
 
@@ -12,11 +16,13 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
-have_cmd readelf || need+=(binutils)
 have_cmd octave-cli || need+=(octave)
 have_cmd mkoctfile || need+=(liboctave-dev)
-# The build configures the unit tests too, so every mode needs GoogleTest.
-have_pkg libgtest-dev || need+=(libgtest-dev)
+if [ "$what" = build ] || [ "$what" = test ] || [ "$what" = platforms ]; then
+  # The unit tests, and the check of each module file's symbol table.
+  have_pkg libgtest-dev || need+=(libgtest-dev)
+  have_cmd readelf || need+=(binutils)
+fi
 if [ "$what" = fuzz ]; then
   # clang and its runtime libraries (libFuzzer, the sanitizers).
   have_cmd clang++ || need+=(clang)
@@ -34,11 +40,17 @@ if [ "$what" = demo ]; then
   have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
 if [ "$what" = platforms ]; then
-  # gcc -m32, mingw-w64 (i686), and GoogleTest's sources to build for both.
-  have_pkg libgtest-dev || need+=(libgtest-dev)
+  # gcc -m32, mingw-w64 (i686); GoogleTest's sources (above) build for both.
   have_pkg g++-multilib || need+=(g++-multilib)
   have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
 fi
+if [ "$what" = accuracy ] || [ "$what" = bench-track ]; then
+  # Praat, the peer the tracker is measured against; parcellfun for the
+  # accuracy harness's parallel jobs.
+  have_cmd praat || need+=(praat)
+  have_pkg octave-parallel || need+=(octave-parallel)
+fi
+
 # lagkit_track_corpus on every core (modes corpus, bench-corpus, and test,
 # so that the tests run the parallel path): Octave's parallel package; the
 # corpus benchmark's recorded speech.

@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets (clang, in build-fuzz/) and runs them.
 #   scripts/fuzz.sh --each SECONDS    each fuzzer for SECONDS (make fuzz)
 #   scripts/fuzz.sh --total SECONDS   every fuzzer, SECONDS shared among them (CI)
+#   scripts/fuzz.sh --parallel SECONDS  every fuzzer for SECONDS, all at once,
+#                                     at low priority (long runs by hand)
 #   scripts/fuzz.sh --seeds           rewrites the seed corpus tests/fuzz/corpus/
 # Each fuzzer starts from its committed seeds (tests/fuzz/corpus/<module>/);
 # what it adds goes to build-fuzz/corpus/<module>/, a failing input to
@@ -35,13 +37,12 @@ if [ "$mode" = --total ]; then
 fi
 
 mkdir -p "$dir/logs"
-status=0
-for m in "${modules[@]}"; do
+# Runs one fuzzer for $per seconds; prints one line of figures.
+run_one() {
+  local m=$1 log="$dir/logs/$1.log" seeds=()
   mkdir -p "$dir/corpus/$m" "$dir/findings/$m"
-  seeds=()
   [ -d "tests/fuzz/corpus/$m" ] && seeds=("tests/fuzz/corpus/$m")
-  log="$dir/logs/$m.log"
-  if "$dir/fuzz/fuzz_$m" -max_total_time="$per" -timeout="$timeout" -max_len=4096 \
+  if $nice "$dir/fuzz/fuzz_$m" -max_total_time="$per" -timeout="$timeout" -max_len=4096 \
        -print_final_stats=1 -artifact_prefix="$dir/findings/$m/" \
        "$dir/corpus/$m" "${seeds[@]}" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -51,7 +52,23 @@ for m in "${modules[@]}"; do
   else
     echo "fuzz $m: FAILED (input saved in $dir/findings/$m/)"
     tail -n 60 "$log"
-    status=1
+    return 1
   fi
-done
+}
+
+status=0
+nice=
+if [ "$mode" = --parallel ]; then
+  # At low priority on a busy machine one input can wait long for a core.
+  nice="nice -n 10"
+  timeout=${FUZZ_TIMEOUT:-300}
+  pids=()
+  for m in "${modules[@]}"; do run_one "$m" > "$dir/logs/$m.summary" & pids+=($!); done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || status=1
+    cat "$dir/logs/${modules[$i]}.summary"
+  done
+  exit $status
+fi
+for m in "${modules[@]}"; do run_one "$m" || status=1; done
 exit $status

@@ -47,6 +47,8 @@ function [f0, ap, t] = lagkit_track(x, fs, varargin)
 %     x = sin(2*pi*220*t) + 0.5*sin(2*pi*440*t);
 %     [f0, ap, tt] = lagkit_track(x, fs);
 %     plot(tt, f0)
+%
+%   See also lagkit, lagkit_demo, lagsqdist, meanratio, dippick.
 
   opt = struct('lowest', 50, 'highest', 1000, 'threshold', 0.1, ...
                'hop', 0.005, 'window', [], 'voicing', 0.35, 'relative', false, ...

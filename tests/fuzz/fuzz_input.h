@@ -4,7 +4,8 @@
 // reads as zeros past its end, so every byte string is a valid call.
 //
 //   input    := nlhs-byte nrhs-byte argument*
-//   argument := flags [class] [earlier] rows cols [nnz] k value{k} fill
+//   argument := flags [class] [earlier] rows cols [nd] [nnz] k value{k} fill
+//             | flags view
 //     flags bit 0: a class other than double follows (class byte)
 //           bit 1: complex             bit 2: sparse (double only)
 //           bit 3: reports its size only, holds no data (at least one of rows
@@ -13,6 +14,19 @@
 //           bit 5: the very handle of an earlier argument
 //           (bits 4 and 5 read one byte, the earlier argument's index, and
 //           nothing more)
+//           bit 6: a view (below)
+//           bit 7: more than two dimensions: after cols, a byte e and then
+//                  1 + e % 3 further dimension codes; the array reports the
+//                  product of all but the first as its column count
+//   view     := base place offset-lo offset-hi rows cols [k value{k} fill]
+//     a real array whose data lies inside storage that other arguments may
+//     share, in part or whole. base below 0x80: the storage of an earlier
+//     argument (its index modulo their count), of that argument's class; the
+//     view's dimensions shrink until it fits. base from 0x80: new double
+//     storage of the view's elements and (base & 0x7f) more, which no other
+//     argument covers unless it is a view of it; its values follow. place bit
+//     0: the view ends exactly where the storage ends; otherwise it starts at
+//     the 16-bit offset modulo the room left.
 //   rows, cols: a dimension code; nnz: stored values of a sparse array
 //   k explicit value codes give the first k elements; the fill byte says how
 //   the rest are made (low 2 bits: repeat the explicit values, a ramp from
@@ -29,20 +43,36 @@
 #include <limits>
 #include <vector>
 
+// Per-element loops the fuzzer need not see: their branches say nothing about
+// the module, and coverage tracing in them costs more than the call.
+#if defined(__clang__)
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_NO_COVERAGE
+#endif
+
 namespace fuzz_input {
 
-// Largest number of elements the decoder gives one array.
+// Largest number of elements the decoder gives one array; arrays given a
+// large dimension code may have up to large_elements when the driver allows
+// it (rarely, to keep the run fast), large_total in all the arrays of a call.
 constexpr size_t max_elements = 100000;
+constexpr size_t large_elements = size_t(1) << 22;
+constexpr size_t large_total = large_elements + (size_t(1) << 20);
 
 enum : uint8_t {
     flag_class = 1, flag_complex = 2, flag_sparse = 4, flag_reported = 8,
-    flag_share = 16, flag_same = 32
+    flag_share = 16, flag_same = 32, flag_view = 64, flag_nd = 128
 };
+enum : uint8_t { view_new_storage = 0x80, place_at_end = 1 };
 enum : uint8_t { fill_repeat = 0, fill_ramp = 1, fill_ties = 2, fill_any = 3 };
 
 // Dimension codes: below dim_wide the code modulo dim_small; from dim_wide two
-// bytes follow (little-endian, 0..65535); from dim_huge an entry of huge_dims.
-constexpr uint8_t dim_small = 40, dim_wide = 0xC0, dim_huge = 0xF0;
+// bytes follow (little-endian, 0..65535); from dim_large (1 + code -
+// dim_large) * 2^16, when large arrays are allowed, else the code modulo
+// dim_small; from dim_huge an entry of huge_dims.
+constexpr uint8_t dim_small = 40, dim_wide = 0xC0, dim_large = 0xE8, dim_huge = 0xF0;
+constexpr size_t large_step = size_t(1) << 16;
 constexpr size_t two31 = size_t(1) << 31, two32 = size_t(1) << 32;
 constexpr size_t huge_dims[16] = {
     two31, two31 + 1, two32 - 1, two32, two32 + 1, two32 + 2, two32 + 3, two32 + 5,
@@ -88,7 +118,7 @@ struct reader {
     }
 };
 
-inline double read_value(reader& r)
+FUZZ_NO_COVERAGE inline double read_value(reader& r)
 {
     uint8_t c = r.u8();
     if (c < value_special) return (static_cast<int>(c) - 64) / 4.0;
@@ -104,16 +134,17 @@ inline double read_value(reader& r)
     return 16.0 + 4.0 * static_cast<double>(c - first_whole_code());
 }
 
-inline size_t read_dim(reader& r, bool huge_allowed)
+inline size_t read_dim(reader& r, bool huge_allowed, bool large_allowed = false)
 {
     uint8_t b = r.u8();
     if (b >= dim_huge && huge_allowed) return huge_dims[b - dim_huge];
-    if (b >= dim_wide && b < dim_huge) return r.u16();
+    if (b >= dim_large && b < dim_huge && large_allowed) return (1 + size_t(b - dim_large)) * large_step;
+    if (b >= dim_wide && b < dim_large) return r.u16();
     return b % dim_small;
 }
 
 // The element values of one array: k explicit values, the rest from the fill.
-inline std::vector<double> read_values(reader& r, size_t count)
+FUZZ_NO_COVERAGE inline std::vector<double> read_values(reader& r, size_t count)
 {
     size_t k = r.u8();
     std::vector<double> explicit_values;
@@ -169,6 +200,8 @@ struct writer {
         for (int i = 0; i < 16; i++)
             if (d == huge_dims[i] && d >= two31) return u8(static_cast<uint8_t>(dim_huge + i));
         if (d < dim_small) return u8(static_cast<uint8_t>(d));
+        if (d % large_step == 0 && d / large_step >= 1 && d / large_step <= dim_huge - dim_large)
+            return u8(static_cast<uint8_t>(dim_large + d / large_step - 1));
         u8(dim_wide);
         u8(static_cast<uint8_t>(d & 0xff));
         u8(static_cast<uint8_t>(d >> 8));
@@ -230,6 +263,45 @@ struct writer {
         dim(n);
         values({}, fill_repeat);
         return *this;
+    }
+    // A double array of more than two dimensions.
+    writer& nd(const std::vector<size_t>& dims, const std::vector<double>& v = {}, uint8_t fill = fill_repeat)
+    {
+        u8(flag_nd);
+        dim(dims[0]);
+        dim(dims[1]);
+        u8(static_cast<uint8_t>(dims.size() - 3));
+        for (size_t i = 2; i < dims.size(); i++) dim(dims[i]);
+        values(v, fill);
+        return *this;
+    }
+    // An m-by-n view on the storage of an earlier argument, from element
+    // `offset` of it, or ending where it ends.
+    writer& view(size_t earlier, size_t offset, size_t m, size_t n, bool at_end = false)
+    {
+        u8(flag_view);
+        u8(static_cast<uint8_t>(earlier));
+        view_place(offset, m, n, at_end);
+        return *this;
+    }
+    // An m-by-n view on new storage of m*n + extra elements, from element
+    // `offset` of it, or ending where it ends; v fills the whole storage.
+    writer& view_new(size_t extra, size_t offset, size_t m, size_t n, bool at_end,
+                     const std::vector<double>& v = {}, uint8_t fill = fill_repeat)
+    {
+        u8(flag_view);
+        u8(static_cast<uint8_t>(view_new_storage | extra));
+        view_place(offset, m, n, at_end);
+        values(v, fill);
+        return *this;
+    }
+    void view_place(size_t offset, size_t m, size_t n, bool at_end)
+    {
+        u8(at_end ? place_at_end : 0);
+        u8(static_cast<uint8_t>(offset & 0xff));
+        u8(static_cast<uint8_t>(offset >> 8));
+        dim(m);
+        dim(n);
     }
     writer& same(size_t earlier)
     {

@@ -1,4 +1,4 @@
-// Writes the fuzzers' seed corpus: for each of the nine modules, calls of its
+// Writes the fuzzers' seed corpus: for each module, calls of its
 // documented forms, its worked examples, one call per check that fails, and
 // the inputs near its limits. Usage: fuzz_seeds <dir> writes <dir>/<module>/.
 #include "fuzz_input.h"
@@ -58,6 +58,25 @@ void lagsqdist()
     seed(m, 0, 5).dbl(2000, 1, {}, fill_ties | 0x40).same(0).dbl(40, 40).dbl(2, 40, lags).dbl(1, 1, {32});
     seed(m, 0, 4).dbl(300, 1, {}, fill_any | 0x80).dbl(300, 1, {0, 0.5}, fill_ramp).dbl(200, 3)
         .dbl(2, 3, {0, 100, 99, 0, 50.5, 50.5});
+    // Partly shared storage: R and LAGS as neighbouring column slices of one
+    // matrix, R sharing with a signal, views that end where their storage
+    // ends, the fifth input inside R.
+    const V zeros6 = {0, 0, 0, 0, 0, 0};
+    seed(m, 0, 4).dbl(10, 1, {1, 1}, fill_ramp).dbl(10, 1, {40000, 40000}, fill_ramp)
+        .view_new(2, 2, 2, 2, false, zeros6).view(2, 0, 2, 2);
+    seed(m, 0, 4).dbl(10, 1, {1, 1}, fill_ramp).dbl(10, 1, {4, 1}, fill_ramp)
+        .view_new(2, 2, 2, 2, false, zeros6).view(2, 0, 2, 2);
+    seed(m, 0, 4).dbl(10, 1, {1, 1}, fill_ramp).same(0).dbl(2, 2).same(2);
+    seed(m, 0, 4).dbl(10, 1, {1, 1}, fill_ramp).same(0).view(0, 6, 4, 1, true).dbl(2, 1, {0, 0});
+    seed(m, 0, 5).view_new(7, 0, 10, 1, true, {}, fill_any | 0x40).view(0, 3, 8, 1)
+        .view_new(1, 0, 3, 2, true).dbl(2, 2, {0, 1, 2, 0}).view(2, 0, 1, 1);
+    seed(m, 0, 4).view_new(0, 0, 12, 1, false, {}, fill_ties | 0x44).view(0, 0, 12, 1, true)
+        .nd({2, 2, 3}).dbl(2, 6, {0, 0, 0, 1, 1, 0, 2, 2, 0, 6, 6, 0});
+    // Large enough for the path taken by results of 2^22 elements and more.
+    seed(m, 0, 4).dbl(size_t(1) << 16, 1, {0, 0.5}, fill_ramp).dbl(size_t(1) << 16, 1, {}, fill_ties)
+        .dbl(size_t(1) << 16, 64).dbl(2, 64, {0, 0});
+    seed(m, 0, 5).dbl(size_t(1) << 17, 1, {}, fill_any | 0x48).same(0).dbl(size_t(1) << 16, 64)
+        .dbl(2, 64, {0, 1, 2, 0, 3, 3}).dbl(1, 1, {1.5});
 }
 
 void meanratio()
@@ -78,6 +97,9 @@ void meanratio()
     seed(m, 0, 1).reported(fuzz_input::two32 + 3, 2);
     seed(m, 0, 1).dbl(1000, 20, {}, fill_any | 0x20);
     seed(m, 0, 1).dbl(500, 3, {}, fill_ties | 0x24);
+    seed(m, 0, 1).nd({3, 2, 2}, {5, 2, 4, 0, -3, 6});
+    seed(m, 0, 1).view_new(9, 0, 4, 3, true, {}, fill_any | 0x28);
+    seed(m, 0, 1).view_new(3, 1, 5, 1, false, {}, fill_ties | 0x2c);
 }
 
 void pickers(const std::string& m, const V& frame, const V& ts)
@@ -110,6 +132,11 @@ void pickers(const std::string& m, const V& frame, const V& ts)
     seed(m, 1, 2).dbl(10, 1, frame).dbl(1, 2, {1, 10});
     seed(m, 2, 3).dbl(200, 50, {}, fill_ties | 0x10).dbl(1, 2, {20, 150}).dbl(1, 1, {0.5});
     seed(m, 1, 3).dbl(400, 20, {}, fill_any | 0x14).dbl(2, 1, {4, 400}).dbl(1, 1, {0.25});
+    // D at the end of its storage, B and T inside it, D of more dimensions.
+    seed(m, 1, 3).view_new(3, 0, 10, 1, true, {0, 10, 0.5, 9, 8, 7, 6, 0.4, 0.3, 0.35, 0.2, 0.25, 0.1})
+        .view(0, 0, 1, 2).view(0, 2, 1, 1);
+    seed(m, 1, 3).nd({10, 2, 2}, frame).dbl(1, 2, {1, 10}).dbl(1, 1, {0.5});
+    seed(m, 1, 3).view_new(0, 0, 10, 3, false, {}, fill_ties | 0x18).view(0, 28, 2, 1, true).dbl(1, 1, {0});
 }
 
 void vertexfit()
@@ -133,6 +160,8 @@ void vertexfit()
     seed(m, 2, 1).reported(3, big);
     seed(m, 2, 1).dbl(500, 20, {}, fill_any | 0x30);
     seed(m, 2, 1).dbl(500, 20, {}, fill_ties | 0x34);
+    seed(m, 2, 1).view_new(5, 0, 6, 2, true, {}, fill_ties | 0x38);
+    seed(m, 2, 1).nd({4, 2, 3}, {3, 1, 1, 3, 0, -1, 2, 5}, fill_ties | 0x3c);
 }
 
 void spanlow()
@@ -159,6 +188,8 @@ void spanlow()
     seed(m, 1, 3).dbl(1, 5, {5, 3, 4, 1, 2}).dbl(1, 5, {3}).dbl(1, 5, {3});
     seed(m, 1, 2).dbl(1, 3000, {}, fill_ties | 0x08).dbl(1, 3000, {1, 1}, fill_ramp);
     seed(m, 1, 2).dbl(1, 2000, {}, fill_any | 0x0c).dbl(1, 2000, {}, fill_any | 0x10);
+    seed(m, 1, 2).view_new(2, 0, 1, 6, true, {9, 9, 5, 3, 4, 1, 2, 0}).view(0, 1, 1, 6);
+    seed(m, 1, 2).view_new(0, 0, 1, 40, false, {}, fill_ties | 0x14).view(0, 0, 1, 40);
 }
 
 void fracsample()
@@ -185,6 +216,11 @@ void fracsample()
     seed(m, 0, 2).dbl(3, 1, {10, 20, 40}).reported(big, 1);
     seed(m, 0, 2).dbl(1000, 1, {}, fill_any | 0x44).dbl(1000, 1, {}, fill_any | 0x48);
     seed(m, 0, 2).dbl(1000, 1, {0, 1}, fill_ramp).dbl(3000, 1, {-1000, 0.75}, fill_ramp);
+    // IDX and X overlapping in storage: positions written are samples read.
+    seed(m, 0, 2).view_new(3, 0, 5, 1, false, {0, 1, 2, 0.5, 3.5, -1, 4, 1.5}).view(0, 3, 5, 1, true);
+    seed(m, 0, 2).view_new(3, 3, 5, 1, true, {2, 0.25, 1, 7, 3, 1, 9, 4}).view(0, 0, 5, 1);
+    seed(m, 0, 2).view_new(0, 0, 40, 1, false, {}, fill_ties | 0x4c).view(0, 1, 39, 1);
+    seed(m, 0, 2).view_new(20, 0, 30, 1, true, {}, fill_any | 0x50).view(0, 10, 30, 1);
 }
 
 void boxtotal()
@@ -211,6 +247,11 @@ void boxtotal()
     seed(m, 0, 2).dbl(5, 1, five).reported(fuzz_input::two32 + 1, 1);
     seed(m, 0, 2).dbl(50, 10, {}, fill_any | 0x50).dbl(1, 1, {7.5});
     seed(m, 0, 2).dbl(2000, 40, {}, fill_ties | 0x54).dbl(1, 1, {1999.5});
+    // N inside X's storage: read before X is written.
+    seed(m, 0, 2).view_new(1, 0, 5, 1, false, five).view(0, 1, 1, 1);
+    seed(m, 0, 2).view_new(1, 0, 5, 1, true, {2.5, 1, 2, 3, 4, 5}).view(0, 0, 1, 1);
+    seed(m, 0, 2).nd({5, 2, 2}, five, fill_ramp).dbl(1, 1, {2.5});
+    seed(m, 0, 2).view_new(12, 0, 40, 3, true, {}, fill_any | 0x58).dbl(1, 1, {3.5});
 }
 
 void multibox()
@@ -247,6 +288,88 @@ void multibox()
     seed(m, 1, 2).dbl(4, 1, four).reported(big, 1);
     seed(m, 1, 4).dbl(1000, 8, {}, fill_any | 0x60).dbl(1, 1, {32.5}).dbl(1, 1, {4}).dbl(1, 1);
     seed(m, 1, 3).dbl(5000, 2, {}, fill_ties | 0x64).dbl(1, 1, {200}).dbl(1, 1, {3});
+    seed(m, 1, 3).view_new(4, 0, 6, 2, true, {2, 3, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}).view(0, 0, 1, 1).view(0, 1, 1, 1);
+    seed(m, 1, 2).nd({4, 2, 2}, four, fill_ramp).dbl(1, 1, {2});
+    // Output and scratch beyond any machine's memory while every size fits.
+    seed(m, 1, 3).dbl(100, 1, {}, fill_any).dbl(1, 1, {2}).dbl(1, 1, {2147483448.0});
+    seed(m, 1, 3).dbl(2, 1, {1, 2}).dbl(1, 1, {715827882.5}).dbl(1, 1, {1});
+}
+
+void framediff()
+{
+    const std::string m = "framediff";
+    const V six = {1, 2, 4, 7, 11, 16};
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 1, {0, 1});
+    seed(m, 2, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 2, {1, 2, 1, 1});
+    seed(m, 0, 4).dbl(2, 3, six).dbl(1, 1, {0}).dbl(1, 1, {3}).dbl(1, 1, {3});
+    seed(m, 2, 4).dbl(1, 6, six).dbl(0, 0).dbl(1, 1, {2}).dbl(3, 1, {0, 1, 2});
+    seed(m, 2, 4).dbl(1, 6, six).dbl(1, 3, {0, 1, 2}).dbl(1, 1, {2}).dbl(0, 1);
+    seed(m, 1, 4).dbl(0, 0).dbl(1, 2, {0, 9}).dbl(1, 1, {2}).dbl(0, 2);
+    seed(m, 2, 4).dbl(4, 1, {0, 1, 2, 3}).dbl(1, 1, {0}).dbl(1, 1, {1}).same(0);
+    seed(m, 2, 4).dbl(4, 1, {0, 1, 2, 3}).same(0).dbl(1, 1, {1}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(4, 1, {0, 1, 2, 3}).share(0).dbl(1, 1, {1}).share(0);
+    // Each check failing.
+    seed(m, 1, 3).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {2});
+    seed(m, 3, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).of_class(lkh_int32, 1, 6, false, six).dbl(1, 1, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).of_class(lkh_double, 1, 1, true, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).sparse(1, 1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {2}).of_class(lkh_char, 1, 1, false, {0});
+    seed(m, 1, 4).reported(fuzz_input::two32 + 5, 1).dbl(1, 1, {0}).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).reported(1, big).dbl(1, 1, {2}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 2, {2, 2}).dbl(1, 1, {0});
+    for (double w : {0.0, -1.0, 1.5, nan_, inf, 2147483648.0, 2147483647.0})
+        seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {0}).dbl(1, 1, {w}).dbl(1, 1, {0});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 3, {0, 1, 2}).dbl(1, 1, {2}).dbl(2, 2);
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 20000, {}).dbl(1, 1, {1}).dbl(60000, 1);
+    for (double v : {-1.0, 0.5, nan_, -inf, 2147483648.0, -0.0}) {
+        seed(m, 1, 4).dbl(1, 6, six).dbl(1, 2, {0, v}).dbl(1, 1, {2}).dbl(2, 1, {0, 1});
+        seed(m, 2, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 2, {0, 1, 1, v});
+    }
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 2, {0, 2}).dbl(1, 1, {2}).dbl(2, 1, {1, 3});
+    seed(m, 1, 4).dbl(1, 6, six).dbl(1, 1, {2147483647.0}).dbl(1, 1, {2147483647.0}).dbl(1, 1, {2147483647.0});
+    // Frames of a long signal: consecutive lags shared, and runs per frame.
+    V lags;
+    for (int t = 0; t < 40; t++) lags.push_back(20 + t);
+    seed(m, 2, 4).dbl(6000, 1, {}, fill_any | 0x44).dbl(1, 50, {0, 100}, fill_ramp).dbl(1, 1, {300}).dbl(40, 1, lags);
+    seed(m, 1, 4).dbl(4000, 1, {}, fill_ties | 0x48).dbl(1, 30, {0, 90}, fill_ramp).dbl(1, 1, {200})
+        .dbl(7, 30, {10, 1}, fill_ramp);
+}
+
+void framepath()
+{
+    const std::string m = "framepath";
+    seed(m, 2, 5).dbl(2, 2, {1, 0, 1, 0.8}).dbl(2, 2, {0, 1, 1, 1}).dbl(1, 2, {0, 0}).dbl(1, 1, {1}).dbl(1, 1, {0.5});
+    seed(m, 2, 5).dbl(2, 3, {1, 0.5, 0.5, 0.9, 1, 0.5}).dbl(2, 3, {0, 1, 0, 1, 0, 1}).dbl(3, 1, {0, 0, 0})
+        .dbl(1, 1, {0.1}).dbl(1, 1, {10});
+    seed(m, 1, 5).dbl(1, 3, {1, -inf, 1}).dbl(1, 3, {0, nan_, 0}).dbl(1, 3, {0.5}).dbl(1, 1, {1}).dbl(1, 1, {0.5});
+    seed(m, 2, 5).dbl(0, 3).dbl(0, 3).dbl(1, 3, {1, 2, 3}).dbl(1, 1, {1}).dbl(1, 1, {1});
+    seed(m, 2, 5).dbl(2, 0).dbl(2, 0).dbl(0, 0).dbl(1, 1, {1}).dbl(1, 1, {1});
+    seed(m, 0, 5).dbl(2, 2).same(0).dbl(1, 2).dbl(1, 1).same(3);
+    // Each check failing.
+    seed(m, 1, 4).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1);
+    seed(m, 3, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).of_class(lkh_int8, 2, 2, false).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).of_class(lkh_double, 2, 2, true).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).sparse(1, 2, 1).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).of_class(lkh_char, 1, 1, false).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1).of_class(lkh_logical, 1, 1, false);
+    seed(m, 1, 5).reported(big, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).reported(1, size_t(1) << 30).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 3).dbl(3, 2).dbl(1, 3).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(1, 4).dbl(1, 4).dbl(2, 2).dbl(1, 1).dbl(1, 1);
+    for (double x : {-1.0, nan_, inf, -0.0})
+        seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 1, {x}).dbl(1, 1, {x});
+    seed(m, 1, 5).dbl(2, 2).dbl(2, 2).dbl(1, 2).dbl(1, 2).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, nan_}).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, inf}).dbl(2, 2).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, 2}).dbl(2, 2, {0, nan_}).dbl(1, 2).dbl(1, 1).dbl(1, 1);
+    seed(m, 1, 5).dbl(2, 2, {1, 2}).dbl(2, 2).dbl(1, 2, {0, -inf}).dbl(1, 1).dbl(1, 1);
+    // Many frames of candidates with ties and gaps.
+    seed(m, 2, 5).dbl(8, 2000, {}, fill_ties | 0x4c).dbl(8, 2000, {}, fill_ties | 0x50).dbl(1, 2000, {}, fill_ties)
+        .dbl(1, 1, {0.5}).dbl(1, 1, {2});
+    seed(m, 2, 5).dbl(5, 300, {-inf, 1, 2, -inf, 0.5}).dbl(5, 300, {}, fill_any | 0x58).dbl(300, 1, {0.25})
+        .dbl(1, 1, {3}).dbl(1, 1, {0});
 }
 
 } // namespace
@@ -266,6 +389,8 @@ int main(int argc, char** argv)
     fracsample();
     boxtotal();
     multibox();
+    framediff();
+    framepath();
     namespace fs = std::filesystem;
     for (const auto& [module, list] : seeds) {
         fs::path dir = fs::path(argv[1]) / module;

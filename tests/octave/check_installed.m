@@ -1,9 +1,10 @@
 ## check_installed (PREFIX, ROOT): with an installed lagkit on the path,
 ## checks that every module of the source tree ROOT (modules/*.cpp) runs from
 ## a module file under PREFIX with its help file beside it and shows its own
-## help text, that lagkit_version and every toolbox function and example (toolbox/*.m, examples/*.m) resolve
-## under PREFIX, and that the tracker, when there is one, finds a known period.
-## Returns the version text.
+## help text; that lagkit_version and every toolbox function and example
+## (toolbox/*.m, examples/*.m) resolve to files under PREFIX; that help lagkit
+## lists each of them and every module, one line each; and that the tracker
+## finds a known period. Returns the version text.
 function version = check_installed (prefix, root)
   under = @(f) strncmp (f, prefix, numel (prefix));
 
@@ -23,25 +24,35 @@ function version = check_installed (prefix, root)
     assert (got, expected, 1e-12);
   endfor
 
-  examples = [dir(fullfile (root, "toolbox", "*.m")); dir(fullfile (root, "examples", "*.m"))];
-  for f = [{"lagkit_version"}, cellfun(@(n) n(1:end-2), {examples.name}, "uniformoutput", false)]
+  mfiles = [dir(fullfile (root, "toolbox", "*.m")); dir(fullfile (root, "examples", "*.m"))];
+  functions = [{"lagkit_version"}, cellfun(@(n) n(1:end-2), {mfiles.name}, "uniformoutput", false)];
+  for f = functions
+    assert (exist (f{1}, "file") == 2, "%s is not a function file", f{1});
     assert (under (which (f{1})), "%s does not resolve under %s", f{1}, prefix);
+  endfor
+
+  ## help lagkit: one line "name - what it does" for every function but itself
+  text = evalc ("help lagkit");
+  modules = cellfun (@(n) n(1:end-4), {srcs.name}, "uniformoutput", false);
+  for f = setdiff ([modules, functions], {"lagkit"})
+    assert (numel (regexp (text, ['^\s+' f{1} '\s+- \S'], "lineanchors")) == 1,
+            "help lagkit should list %s once", f{1});
   endfor
   version = lagkit_version ();
   assert (ischar (version) && ! isempty (regexp (version, '^\d+\.\d+\.\d+$', "once")));
 
-  if (isfile (fullfile (root, "toolbox", "lagkit_track.m")))
-    ## A harmonic complex at 200 Hz, half a second at 16 kHz.
-    fs = 16000;
-    t = (0:fs/2-1)' / fs;
-    x = sin (2*pi*200*t) + 0.5 * sin (2*pi*400*t + 1) + 0.3 * sin (2*pi*600*t + 2);
-    [f0, ap, ft] = lagkit_track (x, fs);
-    assert (numel (f0), numel (ft));
-    assert (numel (ap), numel (ft));
-    voiced = f0(! isnan (f0));
-    assert (numel (voiced) >= 0.8 * numel (f0));
-    assert (abs (median (voiced) - 200) < 2);
-  endif
+  ## The tracker, installed as a toolbox function: a harmonic complex at
+  ## 200 Hz, half a second at 16 kHz.
+  assert (ismember ("lagkit_track", functions));
+  fs = 16000;
+  t = (0:fs/2-1)' / fs;
+  x = sin (2*pi*200*t) + 0.5 * sin (2*pi*400*t + 1) + 0.3 * sin (2*pi*600*t + 2);
+  [f0, ap, ft] = lagkit_track (x, fs);
+  assert (numel (f0), numel (ft));
+  assert (numel (ap), numel (ft));
+  voiced = f0(! isnan (f0));
+  assert (numel (voiced) >= 0.8 * numel (f0));
+  assert (abs (median (voiced) - 200) < 2);
 endfunction
 
 ## The first line of a help file, without its comment sign.
@@ -85,6 +96,12 @@ function [got, want] = call_module (name)
       IDX = [0.5; 1.25; -1; 2.5] * 1;
       fracsample ([10; 20; 40], IDX);
       got = IDX;  want = [15; 25; 0; 50];
+    case "framediff"
+      [D, P] = framediff ([1 2 4 7 11 16], [0 2], 2, [0; 1]);
+      got = [D, P];  want = [0 0 10 130; 5 25 25 235];
+    case "framepath"
+      [B, M] = framepath ([1 1; 0 0.8], [0 1; 1 1], [0 0], 1, 0.5);
+      got = [B; M];  want = [1 1; 0.5 0.5];
     otherwise
       error ("check_installed: no worked example for module %s", name);
   endswitch

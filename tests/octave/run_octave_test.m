@@ -1,7 +1,8 @@
 ## Runs the %! blocks of one test file and returns an exit status: 0 when
-## every block passed and at least one ran.
+## every block passed or is a known failure (%!xtest), and at least one ran.
 function status = run_octave_test (name)
-  [npass, ntest] = test (name, "quiet", stdout);
-  printf ("%s: %d passed, %d failed\n", name, npass, ntest - npass);
-  status = double (ntest == 0 || npass != ntest);
+  [npass, ntest, nxfail] = test (name, "quiet", stdout);
+  printf ("%s: %d passed, %d failed, %d known failures\n", name, npass, ...
+          ntest - npass - nxfail, nxfail);
+  status = double (ntest == 0 || npass + nxfail != ntest);
 endfunction

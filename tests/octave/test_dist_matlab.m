@@ -1,6 +1,6 @@
 ## The MATLAB folder (make dist), used as its INSTALL.md says: one call of
-## build_modules builds every module into build/mexfiles, and with that and
-## the folder on the path the toolbox works.
+## build_modules builds every module into build/mexfiles, and with that,
+## toolbox/ and examples/ on the path the toolbox works.
 
 %!test
 %! root = fileparts (fileparts (fileparts (which ("run_octave_test"))));
@@ -20,7 +20,9 @@
 %!   addpath (folder, "-begin");
 %!   assert (strncmp (which ("build_modules"), folder, numel (folder)));
 %!   evalc ("build_modules");
-%!   addpath (fullfile (folder, "build", "mexfiles"), "-begin");
+%!   path (old);
+%!   addpath (fullfile (folder, "build", "mexfiles"), fullfile (folder, "toolbox"),
+%!            fullfile (folder, "examples"), "-begin");
 %!   check_installed (folder, root);
 %! unwind_protect_cleanup
 %!   path (old);

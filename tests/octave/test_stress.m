@@ -127,6 +127,44 @@
 %!  nout = stress_pick ({1, 1, 1, 0, 2});
 %!endfunction
 
+%!function [args, nout] = gen_framediff ()
+%!  n = stress_int (0, 40); w = stress_int (1, 8);
+%!  nf = stress_int (0, 5); nl = stress_int (0, 6);
+%!  starts = stress_int (0, max (0, n - w - 4), 1, nf);
+%!  if (rand () < 0.5)
+%!    lags = stress_int (0, 4, nl, 1);
+%!  else
+%!    lags = stress_int (0, 4, nl, nf);
+%!  endif
+%!  if (rand () < 0.1 && numel (starts))
+%!    starts(stress_int (1, numel (starts))) = stress_edge ();
+%!  endif
+%!  if (rand () < 0.1 && numel (lags))
+%!    lags(stress_int (1, numel (lags))) = stress_edge ();
+%!  endif
+%!  args = {stress_values(n, 1), starts, stress_pick({w, w, w, w, w, w, 0, NaN, [w w]}), lags};
+%!  if (rand () < 0.2)
+%!    args = stress_mutate (args);
+%!  endif
+%!  nout = stress_pick ({1, 1, 2, 2, 0, 3});
+%!endfunction
+
+%!function [args, nout] = gen_framepath ()
+%!  k = stress_int (0, 4); nf = stress_int (0, 12);
+%!  V = stress_int (-3, 3, k, nf) / 2;
+%!  V(rand (k, nf) < 0.2) = -Inf;
+%!  LL = stress_int (0, 4, k, nf) / 4;
+%!  U = stress_int (-2, 2, 1, nf) / 2;
+%!  if (rand () < 0.1 && numel (V))
+%!    V(stress_int (1, numel (V))) = stress_pick ({NaN, Inf});
+%!  endif
+%!  args = {V, LL, U, stress_pick({1, 0, 0.5, 2, 1, -1, NaN}), stress_pick({0.5, 0, 2, 1, 1, Inf})};
+%!  if (rand () < 0.2)
+%!    args = stress_mutate (args);
+%!  endif
+%!  nout = stress_pick ({1, 1, 2, 2, 0, 3});
+%!endfunction
+
 %!function [args, nout] = gen_fracsample ()
 %!  m = stress_int (0, 8);
 %!  k = stress_int (0, 6);
@@ -248,7 +286,9 @@
 %!            "spanlow",    @gen_spanlow,    0;
 %!            "fracsample", @gen_fracsample, 2;
 %!            "boxtotal",   @gen_boxtotal,   1;
-%!            "multibox",   @gen_multibox,   0};
+%!            "multibox",   @gen_multibox,   0;
+%!            "framediff",  @gen_framediff,  0;
+%!            "framepath",  @gen_framepath,  0};
 %! ## LAGKIT_STRESS_CALLS sets a smaller count (the sanitizer run).
 %! calls = str2double (getenv ("LAGKIT_STRESS_CALLS"));
 %! if (isnan (calls))

@@ -6,6 +6,7 @@
 //   same_results compare EXPECTED ACTUAL
 #include "harness.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +154,33 @@ const std::map<std::string, generator>& generators()
                    : std::ldexp(static_cast<double>(r.between(-3 * (1 << 20), (m + 3) * (1 << 20))), -20);
              }
              c.add(harness::col(idx));
+         }},
+        {"framediff", [](Rng& r, Call& c) {
+             int n = r.between(1, 80), w = r.between(1, 12), nf = r.between(0, 6), nl = r.between(0, 9);
+             bool per_frame = r.chance(40);
+             c.add(filled(r, n, 1));
+             std::vector<double> starts(nf), lags(size_t(nl) * (per_frame ? nf : 1));
+             for (double& l : lags) l = r.between(0, n / 2);
+             for (double& s : starts) s = r.between(0, std::max(0, n / 2 - w)) + (r.chance(3) ? 40 : 0);
+             c.add(harness::row(starts));
+             c.add(harness::scalar(w));
+             c.add(harness::dbl(size_t(nl), per_frame ? size_t(nf) : 1, lags));
+             c.nlhs = r.between(0, 2);
+         }},
+        {"framepath", [](Rng& r, Call& c) {
+             int k = r.between(0, 6), nf = r.between(0, 30);
+             std::vector<double> v(size_t(k) * nf), ll(v.size()), u(static_cast<size_t>(nf));
+             for (size_t e = 0; e < v.size(); e++) {
+                 v[e] = r.chance(20) ? -INFINITY : r.near(-4, 4);
+                 ll[e] = r.chance(2) ? NAN : r.near(-2, 2);
+             }
+             for (double& x : u) x = r.chance(1) ? NAN : r.near(-4, 4);
+             c.add(harness::dbl(size_t(k), size_t(nf), v));
+             c.add(harness::dbl(size_t(k), size_t(nf), ll));
+             c.add(r.chance(50) ? harness::row(u) : harness::col(u));
+             c.add(harness::scalar(r.near(0, 2)));
+             c.add(harness::scalar(r.chance(5) ? -1 : r.near(0, 3)));
+             c.nlhs = r.between(0, 2);
          }},
     };
     return g;

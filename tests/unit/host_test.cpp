@@ -2,6 +2,7 @@
 // jump, out-of-memory, and what mxGetPr gives.
 #include "testing.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace harness;
@@ -124,6 +125,68 @@ TEST(Host, SentinelModeFillsCreatedMatrices)
     }
     Result plain = call(probe(), 1, {scalar(0).get()});
     for (double v : plain.out[0].values()) EXPECT_EQ(v, 0.0);
+}
+
+TEST(Host, ViewsShareStorageAtAnOffset)
+{
+    Array base = col({0, 1, 2, 3, 4, 5});
+    Array left = view(base, 1, 2, 2);   // elements 1..4
+    Array right = view(base, 4, 1, 2);  // elements 4..5, ending with the buffer
+    EXPECT_EQ(mxGetM(left.get()), 2u);
+    EXPECT_EQ(mxGetN(left.get()), 2u);
+    EXPECT_EQ(mxGetPr(left.get()), mxGetPr(base.get()) + 1);
+    EXPECT_EQ(lkh_data_bytes(left.get()), 4 * sizeof(double));
+    EXPECT_EQ(lkh_data_bytes(right.get()), 2 * sizeof(double));
+    EXPECT_TRUE(same_bits(right.values(), {4, 5}));
+
+    // The element both views hold is one element of the base.
+    mxGetPr(right.get())[0] = 40;
+    EXPECT_EQ(left.values()[3], 40);
+    EXPECT_EQ(base.values()[4], 40);
+
+    // A view of a view is placed from the first one's data on.
+    Array inner = view(left, 2, 1, 1);
+    EXPECT_EQ(mxGetPr(inner.get()), mxGetPr(base.get()) + 3);
+
+    // A view keeps the storage alive after its base is gone.
+    base = Array();
+    EXPECT_TRUE(same_bits(right.values(), {40, 5}));
+}
+
+TEST(Host, ViewsOutsideTheDataOrOfOtherKindsAreRefused)
+{
+    Array base = col({1, 2, 3});
+    struct { size_t offset, m, n; bool made; } table[] = {
+        {0, 3, 1, true},  {2, 1, 1, true},  {3, 0, 1, true},  {3, 1, 1, false},
+        {1, 3, 1, false}, {0, 2, 2, false}, {SIZE_MAX / 4, 1, 1, false},
+        {0, SIZE_MAX / 2, 4, false},
+    };
+    for (auto& t : table) {
+        mxArray* v = lkh_view(base.get(), t.offset, t.m, t.n);
+        EXPECT_EQ(v != nullptr, t.made) << t.offset << " " << t.m << "x" << t.n;
+        lkh_destroy(v);
+    }
+    Array empty = view(base, 1, 0, 2);
+    EXPECT_EQ(mxGetPr(empty.get()), nullptr);
+    EXPECT_EQ(mxGetN(empty.get()), 2u);
+
+    for (auto& other : {complex_dbl(3, 1), sparse(3, 1, 2), reported(size_t(1) << 31, 1)})
+        EXPECT_EQ(lkh_view(other.get(), 0, 1, 1), nullptr);
+}
+
+TEST(Host, NdArraysReportTheTrailingDimensionsAsColumns)
+{
+    struct { std::vector<size_t> dims; size_t m, n; } table[] = {
+        {{2, 3, 4}, 2, 12}, {{5, 1, 1, 2}, 5, 2}, {{3, 4, 0}, 3, 0}, {{0, 2, 3}, 0, 6}, {{7}, 7, 1},
+    };
+    for (auto& t : table) {
+        Array a = nd(t.dims, {1, 2, 3});
+        EXPECT_EQ(mxGetM(a.get()), t.m);
+        EXPECT_EQ(mxGetN(a.get()), t.n);
+        EXPECT_EQ(lkh_data_bytes(a.get()), t.m * t.n * sizeof(double));
+    }
+    const size_t huge[] = {2, SIZE_MAX / 2, 4};
+    EXPECT_EQ(lkh_create_nd(lkh_double, 3, huge, 0), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,437 @@
+// framediff: D(i, j) = sum over k = 0..W-1 of (X[s + k] - X[s + k + L])^2 and
+// P(i, j) = sum over k of (X[s + k]^2 + X[s + k + L]^2), with s = STARTS(j) and
+// L = LAGS(i, j) (or LAGS(i) for all frames), each window summed on its own.
+#include "frame.h"
+
+#include <stdlib.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+/* Every element is its own sum, started from 0 and taken in increasing k, so
+   the paths below only change which elements are worked on side by side
+   (lags of one frame, frames on separate threads), never the order of one
+   sum. A frame's window is summed afresh: no running sum crosses frames, so
+   a value depends only on the samples its window and lagged window cover. */
+
+/* The plain loops: frames j0 .. j1-1. The lags of frame j are
+   lags[lag_step*j .. lag_step*j + nl - 1]; p is null when the power is not
+   wanted. Four lags at a time, so that four sums are in flight. */
+static void frames_plain(const double* x, const double* starts, const double* lags, ptrdiff_t lag_step,
+                         int32_t nl, int32_t w, double* d, double* p, int32_t j0, int32_t j1)
+{
+    for (int32_t j = j0; j < j1; j++) {
+        const double* xs = x + static_cast<ptrdiff_t>(starts[j]);
+        const double* lj = lags + lag_step * j;
+        double* dj = d + static_cast<ptrdiff_t>(nl) * j;
+        double* pj = p ? p + static_cast<ptrdiff_t>(nl) * j : NULL;
+        int32_t i = 0;
+        for (; i + 4 <= nl; i += 4) {
+            const double* b0 = xs + static_cast<ptrdiff_t>(lj[i]);
+            const double* b1 = xs + static_cast<ptrdiff_t>(lj[i + 1]);
+            const double* b2 = xs + static_cast<ptrdiff_t>(lj[i + 2]);
+            const double* b3 = xs + static_cast<ptrdiff_t>(lj[i + 3]);
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (int32_t k = 0; k < w; k++) {
+                const double a = xs[k];
+                const double t0 = a - b0[k], t1 = a - b1[k], t2 = a - b2[k], t3 = a - b3[k];
+                s0 += t0 * t0;
+                s1 += t1 * t1;
+                s2 += t2 * t2;
+                s3 += t3 * t3;
+            }
+            dj[i] = s0;
+            dj[i + 1] = s1;
+            dj[i + 2] = s2;
+            dj[i + 3] = s3;
+            if (!pj) continue;
+            s0 = s1 = s2 = s3 = 0.0;
+            for (int32_t k = 0; k < w; k++) {
+                const double aa = xs[k] * xs[k];
+                s0 += aa + b0[k] * b0[k];
+                s1 += aa + b1[k] * b1[k];
+                s2 += aa + b2[k] * b2[k];
+                s3 += aa + b3[k] * b3[k];
+            }
+            pj[i] = s0;
+            pj[i + 1] = s1;
+            pj[i + 2] = s2;
+            pj[i + 3] = s3;
+        }
+        for (; i < nl; i++) {
+            const double* b = xs + static_cast<ptrdiff_t>(lj[i]);
+            double s = 0.0, q = 0.0;
+            for (int32_t k = 0; k < w; k++) {
+                const double t = xs[k] - b[k];
+                s += t * t;
+                q += xs[k] * xs[k] + b[k] * b[k];
+            }
+            dj[i] = s;
+            if (pj) pj[i] = q;
+        }
+    }
+}
+
+#ifdef LAGKIT_X86_AVX2
+
+#include <immintrin.h>
+
+#define FRAMEDIFF_AVX2 __attribute__((target("avx2")))
+#define FRAMEDIFF_INLINE inline __attribute__((always_inline))
+
+/* 4*NV consecutive lags of one frame side by side, one per lane: xs is the
+   frame's window, xl the lagged window of the first lag (lane t reads
+   xl + t). Per k one broadcast of xs[k] serves every lane. */
+template <int NV, bool POWER>
+FRAMEDIFF_AVX2 static FRAMEDIFF_INLINE void run_avx2(const double* xs, const double* xl, int32_t w, double* dj,
+                                                     double* pj)
+{
+    __m256d ad[NV], ap[NV];
+    for (int q = 0; q < NV; q++) ad[q] = ap[q] = _mm256_setzero_pd();
+    for (int32_t k = 0; k < w; k++) {
+        const __m256d a = _mm256_broadcast_sd(xs + k);
+        const __m256d aa = _mm256_mul_pd(a, a);
+        for (int q = 0; q < NV; q++) {
+            const __m256d b = _mm256_loadu_pd(xl + k + 4 * q);
+            const __m256d t = _mm256_sub_pd(a, b);
+            ad[q] = _mm256_add_pd(ad[q], _mm256_mul_pd(t, t));
+            if (POWER) ap[q] = _mm256_add_pd(ap[q], _mm256_add_pd(aa, _mm256_mul_pd(b, b)));
+        }
+    }
+    for (int q = 0; q < NV; q++) {
+        _mm256_storeu_pd(dj + 4 * q, ad[q]);
+        if (POWER) _mm256_storeu_pd(pj + 4 * q, ap[q]);
+    }
+}
+
+template <bool POWER>
+FRAMEDIFF_AVX2 static void run_avx2_nv(int nv, const double* xs, const double* xl, int32_t w, double* dj, double* pj)
+{
+    switch (nv) {
+    case 4: run_avx2<4, POWER>(xs, xl, w, dj, pj); break;
+    case 3: run_avx2<3, POWER>(xs, xl, w, dj, pj); break;
+    default: run_avx2<2, POWER>(xs, xl, w, dj, pj); break;
+    }
+}
+
+/* acc + r[0] + r[1] + r[2] + r[3] taken the other way round: r[t] holds four
+   consecutive terms (k .. k+3) of lane t's sum, and each lane adds its own
+   four in increasing k. */
+FRAMEDIFF_AVX2 static FRAMEDIFF_INLINE __m256d add_transposed(__m256d acc, const __m256d* r)
+{
+    const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x20));
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x20));
+    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x31));
+    return _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x31));
+}
+
+/* 4*NV elements of any frames and lags side by side, element e = 4q + t in
+   lane t of vector q, summing over its own window a[e] and lagged window
+   b[e]. Four terms of an element are formed at a time from plain loads and
+   transposed into its lane; the last w % 4 terms are picked lane by lane.
+   Results go to *od[e] and, with POWER, *op[e]. */
+template <int NV, bool POWER>
+FRAMEDIFF_AVX2 static FRAMEDIFF_INLINE void pairs_avx2(const double* const* a, const double* const* b, int32_t w,
+                                                       double* const* od, double* const* op)
+{
+    __m256d ad[NV], ap[NV];
+    for (int q = 0; q < NV; q++) ad[q] = ap[q] = _mm256_setzero_pd();
+    int32_t k = 0;
+    for (; k + 4 <= w; k += 4) {
+        for (int q = 0; q < NV; q++) {
+            __m256d rd[4], rp[4];
+            for (int t = 0; t < 4; t++) {
+                const __m256d va = _mm256_loadu_pd(a[4 * q + t] + k);
+                const __m256d vb = _mm256_loadu_pd(b[4 * q + t] + k);
+                const __m256d e = _mm256_sub_pd(va, vb);
+                rd[t] = _mm256_mul_pd(e, e);
+                if (POWER) rp[t] = _mm256_add_pd(_mm256_mul_pd(va, va), _mm256_mul_pd(vb, vb));
+            }
+            ad[q] = add_transposed(ad[q], rd);
+            if (POWER) ap[q] = add_transposed(ap[q], rp);
+        }
+    }
+    for (; k < w; k++) {
+        for (int q = 0; q < NV; q++) {
+            const double* const* aq = a + 4 * q;
+            const double* const* bq = b + 4 * q;
+            const __m256d va = _mm256_set_pd(aq[3][k], aq[2][k], aq[1][k], aq[0][k]);
+            const __m256d vb = _mm256_set_pd(bq[3][k], bq[2][k], bq[1][k], bq[0][k]);
+            const __m256d e = _mm256_sub_pd(va, vb);
+            ad[q] = _mm256_add_pd(ad[q], _mm256_mul_pd(e, e));
+            if (POWER) ap[q] = _mm256_add_pd(ap[q], _mm256_add_pd(_mm256_mul_pd(va, va), _mm256_mul_pd(vb, vb)));
+        }
+    }
+    for (int q = 0; q < NV; q++) {
+        double td[4], tp[4];
+        _mm256_storeu_pd(td, ad[q]);
+        _mm256_storeu_pd(tp, ap[q]);
+        for (int t = 0; t < 4; t++) {
+            *od[4 * q + t] = td[t];
+            if (POWER) *op[4 * q + t] = tp[t];
+        }
+    }
+}
+
+/* Elements waiting for a full group of pairs_avx2: their windows, lagged
+   windows and where their results go. */
+struct pending {
+    const double* a[16];
+    const double* b[16];
+    double* od[16];
+    double* op[16];
+    int count;
+};
+
+/* Runs the waiting elements as one group (lanes past them repeat the first
+   element and write to a sink) and empties the list. */
+FRAMEDIFF_AVX2 static void flush_avx2(pending* pe, int32_t w, bool power)
+{
+    double sink[2];
+    const int group = power ? 8 : 16;
+    for (int e = pe->count; e < group; e++) {
+        pe->a[e] = pe->a[0];
+        pe->b[e] = pe->b[0];
+        pe->od[e] = sink;
+        pe->op[e] = sink + 1;
+    }
+    if (power) pairs_avx2<2, true>(pe->a, pe->b, w, pe->od, pe->op);
+    else pairs_avx2<4, false>(pe->a, pe->b, w, pe->od, pe->op);
+    pe->count = 0;
+}
+
+/* Frames j0 .. j1-1: runs of 8 or more consecutive lags (up to 16 at a time)
+   with one broadcast per sample; every other element waits for a group of
+   16 (8 with the power), which may span frames. */
+FRAMEDIFF_AVX2 static void frames_avx2(const double* x, const double* starts, const double* lags, ptrdiff_t lag_step,
+                                       int32_t nl, int32_t w, double* d, double* p, int32_t j0, int32_t j1)
+{
+    const bool power = p != NULL;
+    const int group = power ? 8 : 16;
+    pending pe;
+    pe.count = 0;
+    for (int32_t j = j0; j < j1; j++) {
+        const double* xs = x + static_cast<ptrdiff_t>(starts[j]);
+        const double* lj = lags + lag_step * j;
+        double* dj = d + static_cast<ptrdiff_t>(nl) * j;
+        double* pj = power ? p + static_cast<ptrdiff_t>(nl) * j : NULL;
+        int32_t i = 0;
+        while (i < nl) {
+            const int32_t l0 = static_cast<int32_t>(lj[i]);
+            int32_t run = 1;
+            while (run < 16 && i + run < nl && static_cast<int32_t>(lj[i + run]) == l0 + run) run++;
+            if (run >= 8) {
+                const int nv = static_cast<int>(run / 4);
+                if (power) run_avx2_nv<true>(nv, xs, xs + l0, w, dj + i, pj + i);
+                else run_avx2_nv<false>(nv, xs, xs + l0, w, dj + i, NULL);
+                i += 4 * nv;
+                continue;
+            }
+            pe.a[pe.count] = xs;
+            pe.b[pe.count] = xs + l0;
+            pe.od[pe.count] = dj + i;
+            pe.op[pe.count] = power ? pj + i : NULL;
+            if (++pe.count == group) flush_avx2(&pe, w, power);
+            i++;
+        }
+    }
+    if (pe.count > 0) flush_avx2(&pe, w, power);
+}
+
+#endif
+
+/* Frames j0 .. j1-1 on the best path this machine runs. */
+static void frames(const double* x, const double* starts, const double* lags, ptrdiff_t lag_step, int32_t nl,
+                   int32_t w, double* d, double* p, int32_t j0, int32_t j1, bool avx2)
+{
+#ifdef LAGKIT_X86_AVX2
+    if (avx2) {
+        frames_avx2(x, starts, lags, lag_step, nl, w, d, p, j0, j1);
+        return;
+    }
+#endif
+    (void)avx2;
+    frames_plain(x, starts, lags, lag_step, nl, w, d, p, j0, j1);
+}
+
+/* Terms a thread should have at least, so that starting it pays. */
+static const double terms_per_thread = 1e6;
+
+/* Takes blocks of `chunk` frames from *next until none is left (64 bits:
+   the count runs past nf by a block per thread). */
+static void frames_shared(std::atomic<int64_t>* next, int32_t chunk, const double* x, const double* starts,
+                          int32_t nf, const double* lags, ptrdiff_t lag_step, int32_t nl, int32_t w, double* d,
+                          double* p, bool avx2)
+{
+    for (;;) {
+        const int64_t j0 = next->fetch_add(chunk);
+        if (j0 >= nf) return;
+        const int32_t j1 = nf - j0 < chunk ? nf : static_cast<int32_t>(j0 + chunk);
+        frames(x, starts, lags, lag_step, nl, w, d, p, static_cast<int32_t>(j0), j1, avx2);
+    }
+}
+
+/* Fills the nl-by-nf matrices d and (when p is not null) p for frames
+   starting at the 0-based samples starts[0 .. nf-1], windows of w samples,
+   lags from lags (lag_step 0: one column shared by every frame; nl: one
+   column per frame). The gateway has checked that every start and lag is a
+   whole number and that start + lag + w <= numel(x) for every element.
+   Large calls are shared among up to `threads` threads, the caller's among
+   them, each taking small blocks of frames as it comes free (so a thread
+   that the system delays holds up no one); every element is computed the
+   same way whichever thread does it. A thread that cannot be started
+   leaves its share to the others. */
+static void framediff(const double* x, const double* starts, int32_t nf, int32_t w, const double* lags,
+                      ptrdiff_t lag_step, int32_t nl, double* d, double* p, int32_t threads)
+{
+    const bool avx2 = have_avx2();
+    const double terms = static_cast<double>(nl) * nf * w * (p ? 2 : 1);
+    int32_t t = threads;
+    if (t > nf) t = nf;
+    if (t > terms / terms_per_thread) t = static_cast<int32_t>(terms / terms_per_thread);
+    if (t <= 1) {
+        frames(x, starts, lags, lag_step, nl, w, d, p, 0, nf, avx2);
+        return;
+    }
+    // About eight blocks per thread.
+    const int32_t chunk = nf / (8 * t) > 1 ? nf / (8 * t) : 1;
+    std::atomic<int64_t> next(0);
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(static_cast<size_t>(t - 1));
+        for (int32_t q = 1; q < t; q++)
+            pool.emplace_back(frames_shared, &next, chunk, x, starts, nf, lags, lag_step, nl, w, d, p, avx2);
+    } catch (...) {
+        // Fewer threads: the ones running and the caller's share the frames.
+    }
+    frames_shared(&next, chunk, x, starts, nf, lags, lag_step, nl, w, d, p, avx2);
+    for (std::thread& th : pool) th.join();
+}
+
+/* Threads for a large call: LAGKIT_THREADS when it holds a count from 1 to
+   256, otherwise one per processor this process may run on (on Linux its
+   affinity mask, so that a process confined to one core starts no threads),
+   at most 256. */
+static int32_t thread_count(void)
+{
+    const char* v = getenv("LAGKIT_THREADS");
+    if (v && *v) {
+        char* end = NULL;
+        const long n = strtol(v, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= 256) return static_cast<int32_t>(n);
+    }
+    long h = static_cast<long>(std::thread::hardware_concurrency());
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) h = CPU_COUNT(&set);
+#endif
+    return h < 1 ? 1 : h > 256 ? 256 : static_cast<int32_t>(h);
+}
+
+enum { in_x, in_starts, in_w, in_lags };
+enum { out_d, out_p };
+
+/* True when a reports 2^31 or more elements. */
+static bool too_many(const mxArray* a)
+{
+    return static_cast<uint64_t>(mxGetM(a)) * static_cast<uint64_t>(mxGetN(a)) > static_cast<uint64_t>(INT32_MAX);
+}
+
+/* True when v is a whole number from lo to 2^31 - 1 (-0 counts as 0). */
+static bool whole_in_range(double v, double lo)
+{
+    return v >= lo && v <= 2147483647.0 && v == static_cast<double>(static_cast<int32_t>(v));
+}
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    // Check the arguments.
+    if (nrhs != 4) { mexErrMsgTxt("FRAMEDIFF takes 4 input arguments"); return; }
+    if (nlhs > 2) { mexErrMsgTxt("FRAMEDIFF allows at most 2 output arguments"); return; }
+    if (!is_real_double(prhs[in_x])) { mexErrMsgTxt("FRAMEDIFF: X should be doubles"); return; }
+    if (!is_real_double(prhs[in_starts])) { mexErrMsgTxt("FRAMEDIFF: STARTS should be doubles"); return; }
+    if (!is_real_double(prhs[in_w])) { mexErrMsgTxt("FRAMEDIFF: W should be doubles"); return; }
+    if (!is_real_double(prhs[in_lags])) { mexErrMsgTxt("FRAMEDIFF: LAGS should be doubles"); return; }
+    for (int a = in_x; a <= in_lags; a++)
+        if (too_large(prhs[a]) || too_many(prhs[a])) { mexErrMsgTxt("FRAMEDIFF: matrix too large"); return; }
+
+    const mxArray* aw = prhs[in_w];
+    if (mxGetM(aw) != 1 || mxGetN(aw) != 1 || mxGetPr(aw) == NULL) {
+        mexErrMsgTxt("FRAMEDIFF: W should be a scalar");
+        return;
+    }
+    const double wv = mxGetPr(aw)[0];
+    if (!whole_in_range(wv, 1.0)) { mexErrMsgTxt("FRAMEDIFF: W should be a whole number from 1 to 2147483647"); return; }
+    const int32_t w = static_cast<int32_t>(wv);
+
+    // Element counts: below 2^31 after the checks above.
+    const int32_t n = static_cast<int32_t>(mxGetM(prhs[in_x]) * mxGetN(prhs[in_x]));
+    const int32_t nf = static_cast<int32_t>(mxGetM(prhs[in_starts]) * mxGetN(prhs[in_starts]));
+    const int32_t nl = static_cast<int32_t>(mxGetM(prhs[in_lags]));
+    const int32_t lag_cols = static_cast<int32_t>(mxGetN(prhs[in_lags]));
+    if (lag_cols != 1 && lag_cols != nf) {
+        mexErrMsgTxt("FRAMEDIFF: LAGS should have one column, or one column per frame");
+        return;
+    }
+    if (static_cast<int64_t>(nl) * nf > INT32_MAX) { mexErrMsgTxt("FRAMEDIFF: result too large"); return; }
+
+    // Data pointers are null for empty matrices; nothing is read from those.
+    const double* x = mxGetPr(prhs[in_x]);
+    const double* starts = mxGetPr(prhs[in_starts]);
+    const double* lags = mxGetPr(prhs[in_lags]);
+    const int32_t lag_count = nl * lag_cols;
+    for (int32_t j = 0; j < nf; j++)
+        if (!whole_in_range(starts[j], 0.0)) {
+            mexErrMsgTxt("FRAMEDIFF: STARTS should be whole numbers from 0 to 2147483647");
+            return;
+        }
+    for (int32_t e = 0; e < lag_count; e++)
+        if (!whole_in_range(lags[e], 0.0)) {
+            mexErrMsgTxt("FRAMEDIFF: LAGS should be whole numbers from 0 to 2147483647");
+            return;
+        }
+
+    // Every window and lagged window inside X, in 64 bits; the first element
+    // of D (frame by frame, lag by lag) that would reach past the end is
+    // printed, 1-based as the caller indexes D.
+    const ptrdiff_t lag_step = lag_cols == 1 ? 0 : nl;
+    int32_t shared_max = 0;
+    for (int32_t i = 0; lag_step == 0 && i < nl; i++)
+        if (static_cast<int32_t>(lags[i]) > shared_max) shared_max = static_cast<int32_t>(lags[i]);
+    for (int32_t j = 0; j < nf && nl > 0; j++) {
+        const int64_t s = static_cast<int32_t>(starts[j]);
+        if (lag_step == 0 && s + shared_max + w <= n) continue;
+        const double* lj = lags + lag_step * j;
+        for (int32_t i = 0; i < nl; i++) {
+            const int32_t l = static_cast<int32_t>(lj[i]);
+            if (s + l + w <= n) continue;
+            mexPrintf("D(%d,%d): start %d + lag %d + W %d > numel(X) %d\n", static_cast<int>(i + 1),
+                      static_cast<int>(j + 1), static_cast<int>(s), static_cast<int>(l), static_cast<int>(w),
+                      static_cast<int>(n));
+            mexErrMsgTxt("FRAMEDIFF: X data too short");
+            return;
+        }
+    }
+
+    // D goes to the first slot even with no output requested; P is made only
+    // when asked for.
+    mxArray* md = mxCreateDoubleMatrix(nl, nf, mxREAL);
+    plhs[out_d] = md;
+    double* p = NULL;
+    if (nlhs == 2) {
+        mxArray* mp = mxCreateDoubleMatrix(nl, nf, mxREAL);
+        plhs[out_p] = mp;
+        p = mxGetPr(mp);
+    }
+
+    // Do the job.
+    if (nl > 0 && nf > 0) framediff(x, starts, nf, w, lags, lag_step, nl, mxGetPr(md), p, thread_count());
+}

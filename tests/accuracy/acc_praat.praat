@@ -1,0 +1,48 @@
+# Tracks every WAV file named in a list with Pitch (ac) and Pitch (cc) and
+# writes, beside each, <file>.ac.txt and <file>.cc.txt: one line per frame,
+# time and f0 in Hz (0 where unvoiced).
+# Usage: praat --run acc_praat.praat list.txt step floor ceiling
+form Pitch of a list of files
+  sentence list list.txt
+  real step 0.005
+  real floor 50
+  real ceiling 1000
+endform
+
+files$ = readFile$ (list$)
+while length (files$) > 0
+  nl = index (files$, newline$)
+  if nl = 0
+    file$ = files$
+    files$ = ""
+  else
+    file$ = left$ (files$, nl - 1)
+    files$ = mid$ (files$, nl + 1, length (files$) - nl)
+  endif
+  if length (file$) > 0
+    sound = Read from file: file$
+    for m to 2
+      selectObject: sound
+      if m = 1
+        pitch = To Pitch (ac): step, floor, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, ceiling
+        out$ = file$ + ".ac.txt"
+      else
+        pitch = To Pitch (cc): step, floor, 15, "no", 0.03, 0.45, 0.01, 0.35, 0.14, ceiling
+        out$ = file$ + ".cc.txt"
+      endif
+      n = Get number of frames
+      text$ = ""
+      for i to n
+        t = Get time from frame number: i
+        f = Get value in frame: i, "Hertz"
+        if f = undefined
+          f = 0
+        endif
+        text$ = text$ + fixed$ (t, 6) + " " + fixed$ (f, 4) + newline$
+      endfor
+      writeFile: out$, text$
+      removeObject: pitch
+    endfor
+    removeObject: sound
+  endif
+endwhile
