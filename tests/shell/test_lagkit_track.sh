@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # lagkit-track from the shell: usage errors, odd file names (none of them
 # ever read as code), exit status, resuming, formats, and an installed copy.
-# Usage: test_lagkit_track.sh <source tree's bin/lagkit-track> [<installed lagkit-track>]
+# Usage: test_lagkit_track.sh <source tree's bin/lagkit-track> [<install prefix>]
+# The install prefix holds an install of the toolbox (lib/lagkit/octave);
+# the command is copied into its bin/ where the install did not put it.
 # LAGKIT_BUILD names the build folder for the source tree's copy.
 set -u
 cmd=$1
-installed=${2:-}
+prefix=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 cd "$work" || exit 1
@@ -135,8 +137,11 @@ run 0 corpus -o out6 -f pitchtier -j 1 --quiet
 grep -q 'Object class = "PitchTier"' out6/sub/two.PitchTier || fail "pitchtier"
 
 # --- An installed copy finds its toolbox by itself ---------------------------
-if [ -n "$installed" ]; then
-  cmd=$installed
+if [ -n "$prefix" ]; then
+  if [ ! -x "$prefix/bin/lagkit-track" ]; then
+    mkdir -p "$prefix/bin" && cp "$cmd" "$prefix/bin/lagkit-track"
+  fi
+  cmd=$prefix/bin/lagkit-track
   run 0 corpus -o out7 --quiet
   cmp -s out1/a\ b.csv out7/one.csv || fail "installed: output differs from the source tree's"
 fi
