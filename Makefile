@@ -175,3 +175,12 @@ bench-track:
 	@scripts/deps.sh bench-track
 	@$(MAKE) --no-print-directory build
 	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)
+
+# The asterisk recordings (Debian asterisk-core-sounds-en-wav) tracked by
+# lagkit_track_corpus with 1, 2, 4 and all cores: hours of audio per
+# minute and the scaling. Not part of the tests.
+.PHONY: bench-corpus
+bench-corpus:
+	@scripts/deps.sh bench-corpus
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('bench/octave'); bench_corpus"

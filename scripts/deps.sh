@@ -51,6 +51,16 @@ if [ "$what" = accuracy ] || [ "$what" = bench-track ]; then
   have_pkg octave-parallel || need+=(octave-parallel)
 fi
 
+# lagkit_track_corpus on every core (modes corpus, bench-corpus, and test,
+# so that the tests run the parallel path): Octave's parallel package; the
+# corpus benchmark's recorded speech.
+if [ "$what" = corpus ] || [ "$what" = bench-corpus ] || [ "$what" = test ]; then
+  have_pkg octave-parallel || need+=(octave-parallel)
+fi
+if [ "$what" = bench-corpus ]; then
+  have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
+fi
+
 apt_install() {
   if ! have_cmd apt-get; then
     echo "lagkit needs these Debian/Ubuntu packages (or their equivalents): $*" >&2
