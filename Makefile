@@ -101,3 +101,15 @@ bench-octave:
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
+
+# The cluster test: a private one-node Slurm (started as root, stopped at the
+# end) tracks a small corpus, a task is cancelled and the run resumed. Exit
+# code 77 from the test means the daemons could not start here: reported as
+# skipped.
+.PHONY: test-slurm
+test-slurm:
+	@scripts/deps.sh slurm
+	@$(MAKE) --no-print-directory build
+	@BUILD=$(BUILD) bash tests/slurm/test_slurm.sh; rc=$$?; \
+	  if [ $$rc -eq 77 ]; then echo "test-slurm: SKIPPED (reason above)"; \
+	  elif [ $$rc -ne 0 ]; then exit $$rc; fi

@@ -39,6 +39,14 @@ if [ "$what" = platforms ]; then
   have_pkg g++-multilib || need+=(g++-multilib)
   have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
 fi
+if [ "$what" = slurm ]; then
+  # A one-node Slurm for the cluster test: the daemons, the client commands
+  # and munge for their credentials.
+  have_cmd slurmctld || need+=(slurmctld)
+  have_cmd slurmd || need+=(slurmd)
+  have_cmd sbatch || need+=(slurm-client)
+  have_cmd munged || need+=(munge)
+fi
 
 apt_install() {
   if ! have_cmd apt-get; then
