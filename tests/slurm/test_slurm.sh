@@ -62,6 +62,10 @@ wait_until() {
 # Whether Slurm no longer lists job $1 as queued, running or completing.
 job_gone() { ! squeue -h -o %F | grep -qx "$1"; }
 
+# The files of an output tree (outputs and their records), sorted, without
+# the run folder.
+tree_of() { (cd "$1" && find . -path ./.lagkit-slurm -prune -o -type f -print | sort); }
+
 # A summary's rows as status<TAB>input<TAB>output.
 summary_rows() { tail -n +2 "$1" | cut -f1-3; }
 
@@ -84,7 +88,8 @@ echo "not a recording" >"$bad/broken.wav"
 # Tracker options that change the result, so that a task that dropped them
 # would not match the local run.
 opts=(--hop 0.01 --format csv)
-"$track" "${opts[@]}" --jobs 1 "$corpus" -o "$work/local" >"$work/local.log" 2>&1 ||
+"$track" "${opts[@]}" --jobs 1 --summary "$work/local-summary.tsv" "$corpus" -o "$work/local" \
+  >"$work/local.log" 2>&1 ||
   { cat "$work/local.log"; echo "FAIL: the local run failed"; exit 1; }
 lap "corpus and local run"
 
@@ -110,13 +115,16 @@ done <<'EOF'
 --sbatch-arg --wrap=date|lagkit-track sets that option itself
 --sbatch-arg --array=0-9|lagkit-track sets that option itself
 --sbatch-arg partition|takes one sbatch option
+--format xml|--format should be csv, tsv, pitchtier or json
+--lowest low|tracker options
 EOF
 [ ! -e "$work/refused/.lagkit-slurm" ] || fail "a refused command left a run folder"
 
 # --- A run whose task is cancelled between its first and last outputs.
 # Shard 0 (three files) pauses after its first file until the flag appears.
 out=$work/out
-submit=("$track" --slurm --shards 3 --cpus-per-task 1 "${opts[@]}" "$corpus" -o "$out")
+submit=("$track" --slurm --shards 3 --cpus-per-task 1 "${opts[@]}" "$corpus" -o "$out"
+        --summary "$work/slurm-summary.tsv")
 first=$(LAGKIT_SLURM_TEST_PAUSE=$work/flag LAGKIT_SLURM_TEST_PAUSE_SHARD=0 "${submit[@]}" 2>&1)
 echo "$first"
 job=$(sed -n 's/^Submitted job array \([0-9]*\):.*/\1/p' <<<"$first")
@@ -139,7 +147,7 @@ for n in 1 2; do
   check "shard $n finished" test -f "$run/summaries/000$n.$job"
 done
 # The two files after the pause were never reached.
-missing=$(comm -23 <(cd "$work/local" && find . -type f | sort) <(cd "$out" && find . -path ./.lagkit-slurm -prune -o -type f -print | sort) | wc -l)
+missing=$(comm -23 <(tree_of "$work/local") <(tree_of "$out") | grep -vc '\.lagkit$')
 check "two outputs missing after the cancel" test "$missing" -eq 2
 
 # --- The same command again resubmits shard 0 alone, and finishes the run.
@@ -152,8 +160,7 @@ job2=$(tail -n 1 "$run/submissions" | cut -f1)
 lap "resubmission (--wait)"
 
 # Nothing lost: the same files, the same bytes as the local run.
-diff <(cd "$work/local" && find . -type f | sort) \
-     <(cd "$out" && find . -path ./.lagkit-slurm -prune -o -type f -print | sort) >/dev/null ||
+diff <(tree_of "$work/local") <(tree_of "$out") >/dev/null ||
   fail "the cluster's outputs are not the local run's files"
 while IFS= read -r -d '' f; do
   cmp -s "$work/local/$f" "$out/$f" || fail "$f differs from the local run"
@@ -171,6 +178,9 @@ check "every file tracked once" test "$done_count" -eq ${#names[@]}
 check "the kept output was skipped on resubmission" \
   grep -qF "skipped	$kept_in	" "$run/summaries/0000.$job2"
 check "the kept output was not rewritten" test "$(stat -c '%i %Y %s' "$kept_out")" = "$kept_stat"
+check "the run's summary lists every file once" \
+  test "$(tail -n +2 "$work/slurm-summary.tsv" | cut -f2 | sort -u | wc -l)" -eq ${#names[@]} -a \
+       "$(tail -n +2 "$work/slurm-summary.tsv" | wc -l)" -eq ${#names[@]}
 check "file names stayed names" test -z "$(find "$work" "$root" -name PWNED)"
 
 # --- A file that cannot be read: reported, and its shard alone resubmitted.
