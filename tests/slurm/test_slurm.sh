@@ -66,6 +66,9 @@ job_gone() { ! squeue -h -o %F | grep -qx "$1"; }
 # the run folder.
 tree_of() { (cd "$1" && find . -path ./.lagkit-slurm -prune -o -type f -print | sort); }
 
+# The run folders under an output folder.
+run_folders() { find "$1/.lagkit-slurm" -mindepth 1 -maxdepth 1 -type d; }
+
 # A summary's rows as status<TAB>input<TAB>output.
 summary_rows() { tail -n +2 "$1" | cut -f1-3; }
 
@@ -129,8 +132,21 @@ first=$(LAGKIT_SLURM_TEST_PAUSE=$work/flag LAGKIT_SLURM_TEST_PAUSE_SHARD=0 "${su
 echo "$first"
 job=$(sed -n 's/^Submitted job array \([0-9]*\):.*/\1/p' <<<"$first")
 [ -n "$job" ] || { fail "no job id printed"; exit 1; }
-run=$(echo "$out"/.lagkit-slurm/*)
+run=$(run_folders "$out")
 check "shard 0 tracked its first file" wait_until 90 test -f "$run/test-pause-0000.$job"
+
+# While the job runs, the same command submits nothing, and another run into
+# the same output folder (here: other shards) is refused.
+again=$("${submit[@]}" 2>&1)
+status=$?
+check "the same command, while the job runs, submits nothing" \
+  test "$status" -eq 0 -a "$(wc -l <"$run/submissions")" -eq 1
+[[ $again == *"still queued or running: nothing submitted"* ]] || fail "no word that the job still runs: $again"
+other=$("$track" --slurm --shards 2 "${opts[@]}" "$corpus" -o "$out" 2>&1)
+status=$?
+check "another run into the same folder is refused meanwhile" \
+  test "$status" -eq 1 -a "$(run_folders "$out")" = "$run"
+[[ $other == *"another run into"* ]] || fail "no word of the other run: $other"
 scancel "${job}_0"
 check "the array finished" wait_until 60 job_gone "$job"
 touch "$work/flag"
@@ -193,7 +209,7 @@ check "the failure names the file" grep -q "broken.wav" <<<"$report"
 check "the report counts it" grep -q "1 failed" <<<"$report"
 report=$("${badrun[@]}" 2>&1)
 status=$?
-brun=$(echo "$work/out-bad"/.lagkit-slurm/*)
+brun=$(run_folders "$work/out-bad")
 bshard=$(grep -l broken.wav "$brun"/shards/*.list | xargs -n1 basename | sed 's/\.list$//')
 check "the rerun still fails" test "$status" -eq 1
 check "only the failed shard was resubmitted" \
