@@ -3,7 +3,8 @@
 # array, one task cancelled after its first output and before its last, the
 # run resubmitted, and every output compared with the same files tracked
 # locally, byte for byte. Also: a file that cannot be read fails its shard,
-# resubmitting runs that shard alone, and bad options are refused.
+# resubmitting runs that shard alone, two files with one output name end as
+# in a local run, Slurm's options reach the job, and bad options are refused.
 #
 # Runs as root (the daemons need it). Exit status 77: the daemons could not
 # start here, so nothing was tested (the reason is printed).
@@ -83,10 +84,14 @@ names=("$corpus/a/one.wav" "$corpus/a/two.wav" "$corpus/a/three.wav"
        "$corpus/six.wav" "$corpus/seven.wav")
 octave-cli --norc --no-history --quiet "$root/tests/slurm/make_corpus.m" "${names[@]}" ||
   { echo "FAIL: cannot write the corpus"; exit 1; }
+# A second corpus, in order: a file that is not audio, then two that would
+# both be one.csv (a local run tracks the first and fails the second), then
+# a good one; three shards would split the pair without care.
 bad=$work/bad
 mkdir -p "$bad"
-cp "$corpus/a/one.wav" "$corpus/six.wav" "$bad/"
 echo "not a recording" >"$bad/broken.wav"
+octave-cli --norc --no-history --quiet "$root/tests/slurm/make_corpus.m" \
+  "$bad/one.flac" "$bad/one.wav" "$bad/six.wav" || { echo "FAIL: cannot write the corpus"; exit 1; }
 
 # Tracker options that change the result, so that a task that dropped them
 # would not match the local run.
@@ -94,6 +99,9 @@ opts=(--hop 0.01 --format csv)
 "$track" "${opts[@]}" --jobs 1 --summary "$work/local-summary.tsv" "$corpus" -o "$work/local" \
   >"$work/local.log" 2>&1 ||
   { cat "$work/local.log"; echo "FAIL: the local run failed"; exit 1; }
+"$track" "${opts[@]}" --jobs 1 --summary "$work/local-bad-summary.tsv" "$bad" -o "$work/local-bad" \
+  >"$work/local-bad.log" 2>&1
+[ $? -eq 1 ] || { cat "$work/local-bad.log"; echo "FAIL: the local run of the failing files did not fail"; exit 1; }
 lap "corpus and local run"
 
 if ! slurm_cluster_start "$work/cluster"; then
@@ -199,22 +207,28 @@ check "the run's summary lists every file once" \
        "$(tail -n +2 "$work/slurm-summary.tsv" | wc -l)" -eq ${#names[@]}
 check "file names stayed names" test -z "$(find "$work" "$root" -name PWNED)"
 
-# --- A file that cannot be read: reported, and its shard alone resubmitted.
-badrun=("$track" --slurm --shards 3 --wait "${opts[@]}" "$bad" -o "$work/out-bad")
+# --- Files that fail: reported, the pair sharing an output name kept in one
+# shard, Slurm's options passed on, and the failed shard alone resubmitted.
+badrun=("$track" --slurm --shards 3 --time 5 --mem 100M --wait "${opts[@]}" "$bad" -o "$work/out-bad")
 report=$("${badrun[@]}" 2>&1)
 status=$?
 echo "$report"
+brun=$(run_folders "$work/out-bad")
+bjob=$(tail -n 1 "$brun/submissions" | cut -f1)
 check "a failed file fails the run" test "$status" -eq 1
-check "the failure names the file" grep -q "broken.wav" <<<"$report"
-check "the report counts it" grep -q "1 failed" <<<"$report"
+check "the failures name the files" grep -q "broken.wav: cannot read" <<<"$report"
+check "the report counts them" grep -q "2 of 4 files tracked, 2 failed" <<<"$report"
+check "the pair went into one shard" grep -qx "$bad/one.wav" "$brun/shards/0000.list"
+check "one shard fewer" test "$(ls "$brun/shards" | wc -l)" -eq 2
+check "the outputs are the local run's" diff -r "$work/local-bad" "$work/out-bad" -x .lagkit-slurm -x lagkit-summary.tsv
+check "Slurm's options reached the job" \
+  grep -q "TimeLimit=00:05:00 .*" <(scontrol show job "$bjob")
+check "the memory option reached the job" grep -q "MinMemoryNode=100M" <(scontrol show job "$bjob")
 report=$("${badrun[@]}" 2>&1)
 status=$?
-brun=$(run_folders "$work/out-bad")
-bshard=$(grep -l broken.wav "$brun"/shards/*.list | xargs -n1 basename | sed 's/\.list$//')
 check "the rerun still fails" test "$status" -eq 1
-check "only the failed shard was resubmitted" \
-  test "$(tail -n 1 "$brun/submissions" | cut -f2)" = "$((10#$bshard))"
-lap "failing file, twice (--wait)"
+check "only the failed shard was resubmitted" test "$(tail -n 1 "$brun/submissions" | cut -f2)" = 0
+lap "failing files, twice (--wait)"
 
 echo "Timings:"
 printf '  %s\n' "${timings[@]}"
