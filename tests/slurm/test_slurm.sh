@@ -230,6 +230,22 @@ check "the rerun still fails" test "$status" -eq 1
 check "only the failed shard was resubmitted" test "$(tail -n 1 "$brun/submissions" | cut -f2)" = 0
 lap "failing files, twice (--wait)"
 
+# --- A list of files, by relative paths, one of them missing: the same
+# folder mirrored and the same outputs as a local run of that list.
+printf '%s\n' "corpus/a/two.wav" "corpus/b c/five.wav" "corpus/none.wav" >"$work/list.txt"
+(cd "$work" && "$track" "${opts[@]}" --jobs 1 --list list.txt -o local-list \
+   --summary local-list.tsv >/dev/null 2>&1)
+check "the local run of the list fails for the missing file" test $? -eq 1
+report=$(cd "$work" && "$track" --slurm --shards 2 --wait "${opts[@]}" --list list.txt -o out-list 2>&1)
+status=$?
+echo "$report"
+check "so does the cluster's" test "$status" -eq 1
+check "the failure names it" grep -q "none.wav: no such file or folder" <<<"$report"
+check "the list's outputs are the local run's" \
+  diff -r "$work/local-list" "$work/out-list" -x .lagkit-slurm -x lagkit-summary.tsv
+check "in the mirrored tree" test -f "$work/out-list/b c/five.csv"
+lap "a list of files (--wait)"
+
 echo "Timings:"
 printf '  %s\n' "${timings[@]}"
 printf '  %-34s %4d s\n' "total" $((SECONDS - t_start))
