@@ -102,6 +102,15 @@ bench-octave:
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
 
+# The asterisk recordings (Debian asterisk-core-sounds-en-wav) tracked by
+# lagkit_track_corpus with 1, 2, 4 and all cores: hours of audio per
+# minute and the scaling. Not part of the tests.
+.PHONY: bench-corpus
+bench-corpus:
+	@scripts/deps.sh bench-corpus
+	@$(MAKE) --no-print-directory build
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('bench/octave'); bench_corpus"
+
 # The cluster test: a private one-node Slurm (started as root, stopped at the
 # end) tracks a small corpus, a task is cancelled and the run resumed. Exit
 # code 77 from the test means the daemons could not start here: reported as

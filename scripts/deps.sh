@@ -39,6 +39,15 @@ if [ "$what" = platforms ]; then
   have_pkg g++-multilib || need+=(g++-multilib)
   have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
 fi
+# lagkit_track_corpus on every core (modes corpus, bench-corpus, and test,
+# so that the tests run the parallel path): Octave's parallel package; the
+# corpus benchmark's recorded speech.
+if [ "$what" = corpus ] || [ "$what" = bench-corpus ] || [ "$what" = test ]; then
+  have_pkg octave-parallel || need+=(octave-parallel)
+fi
+if [ "$what" = bench-corpus ]; then
+  have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
+fi
 if [ "$what" = slurm ]; then
   # A one-node Slurm for the cluster test: the daemons, the client commands
   # and munge for their credentials.

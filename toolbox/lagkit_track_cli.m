@@ -29,7 +29,7 @@ function status = lagkit_track_cli(args)
 %     --                    every later argument is a recording
 %   Options also take the form --NAME=VALUE.
 %
-%   See also lagkit_track_corpus, lagkit_track_file.
+%   See also lagkit_track_corpus, lagkit_track_file, lagkit.
 
   try
     a = parse(args);

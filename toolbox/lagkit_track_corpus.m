@@ -82,7 +82,7 @@ function report = lagkit_track_corpus(inputs, outdir, varargin)
 %                             'Lowest', 75, 'Highest', 600);
 %     r.failed
 %
-%   See also lagkit_track_file, lagkit_track.
+%   See also lagkit_track_file, lagkit_track, lagkit.
 
   t0 = tic();
   if nargin < 2
@@ -336,7 +336,8 @@ function tasks = make_tasks(files, missing, root, opt)
   n = numel(files);
   tasks = struct('input', [files, missing], 'output', '', 'reason', '', ...
                  'format', opt.format, 'unvoiced', opt.unvoiced, ...
-                 'topts', {opt.topts}, 'bytes', 0);
+                 'topts', {opt.topts}, 'options', options_text(opt.topts), ...
+                 'version', lagkit_version(), 'bytes', 0);
   names = containers.Map();
   for i = 1:n
     rel = relative_to(files{i}, root);
@@ -359,64 +360,89 @@ function tasks = make_tasks(files, missing, root, opt)
 end
 
 function results = run_tasks(tasks, opt, t0)
-  % Every task through track_one, in batches so that progress can be
-  % shown between them; the biggest recordings first, to keep the workers
-  % evenly loaded.
+  % Each task's record checked here; the rest through track_one, the
+  % biggest recordings first to keep the workers evenly loaded, in
+  % batches of about ten seconds when progress is shown (one batch
+  % otherwise: every batch costs the workers a restart of their path).
   n = numel(tasks);
   results = repmat(struct('status', '', 'input', '', 'output', '', 'reason', '', ...
                           'seconds', 0), n, 1);
-  [~, order] = sort(-[tasks.bytes]);
-  jobs = min(opt.jobs, max(1, n));
-  parallel = jobs > 1 && load_parallel();
+  todo = false(1, n);
+  for i = 1:n
+    results(i) = check_record(tasks(i));
+    todo(i) = isempty(results(i).status);
+  end
+  todo = find(todo);
+  [~, k] = sort(-[tasks(todo).bytes]);
+  todo = todo(k);
+
+  jobs = min(opt.jobs, max(1, numel(todo)));
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  batch = max(1, 4 * jobs);
-  total = sum([tasks.bytes]);
-  bytes = 0;
-  shown = 0;
-  for b0 = 1:batch:n
-    idx = order(b0 : min(n, b0 + batch - 1));
-    part = num2cell(tasks(idx));
-    if parallel && octave
-      out = parcellfun(jobs, @track_one, part, 'UniformOutput', false);
-    elseif ~octave
-      out = cell(size(part));
-      parfor k = 1:numel(part)
-        out{k} = track_one(part{k});
-      end
+  parallel = jobs > 1 && (~octave || load_parallel());
+  p = struct('t0', t0, 'shown', 0, 'total', sum([tasks(todo).bytes]), 'bytes', 0, ...
+             'n', n, 'show', opt.progress);
+  k = 0;
+  per_second = [];
+  while k < numel(todo)
+    if ~parallel
+      m = 1;
+    elseif ~opt.progress
+      m = numel(todo) - k;
+    elseif isempty(per_second)
+      m = 2 * jobs;
     else
-      out = cellfun(@track_one, part, 'UniformOutput', false);
+      % bytes of about ten seconds' work, at least one file per worker
+      c = cumsum([tasks(todo(k+1:end)).bytes]);
+      m = max(jobs, find(c >= 10 * per_second, 1));
+      if isempty(m), m = numel(c); end
+    end
+    idx = todo(k + 1 : min(end, k + m));
+    part = num2cell(tasks(idx));
+    tb = tic();
+    if ~parallel
+      out = {track_one(part{1})};
+    elseif octave
+      out = parcellfun(jobs, @track_one, part, 'UniformOutput', false);
+    else
+      out = cell(size(part));
+      parfor j = 1:numel(part)
+        out{j} = track_one(part{j});
+      end
     end
     results(idx) = [out{:}];
-    bytes = bytes + sum([tasks(idx).bytes]);
-    if opt.progress
-      shown = show_progress(results, b0 + numel(idx) - 1, n, bytes, total, t0, shown);
-    end
+    k = k + numel(idx);
+    bytes = sum([tasks(idx).bytes]);
+    per_second = bytes / max(toc(tb), 1e-3);
+    p.bytes = p.bytes + bytes;
+    p = show_progress(results, p, false);
   end
-  if opt.progress && shown > 0
-    show_progress(results, n, n, total, total, t0, -1);
-  end
+  show_progress(results, p, true);
 end
 
-function shown = show_progress(results, k, n, bytes, total, t0, shown)
-  % A line every 5 s once the run has lasted 5 s; SHOWN is when the last
-  % was printed (0: never, -1: print the closing line now).
-  wall = toc(t0);
-  if shown >= 0 && (wall < 5 || wall - shown < 5)
+function p = show_progress(results, p, last)
+  % A line every 5 s once the run has lasted 5 s, and a closing line
+  % when any was shown.
+  if ~p.show
+    return
+  end
+  wall = toc(p.t0);
+  if (last && p.shown == 0) || (~last && (wall < 5 || wall - p.shown < 5))
     return
   end
   st = {results.status};
-  hours = sum([results.seconds]) / 3600;
+  hours = sum([results(strcmp(st, 'done')).seconds]) / 3600;
   left = '';
-  if bytes > 0 && bytes < total
-    left = sprintf(', about %s left', duration_text(wall * (total - bytes) / bytes));
+  if ~last && p.bytes > 0 && p.bytes < p.total
+    left = sprintf(', about %s left', duration_text(wall * (p.total - p.bytes) / p.bytes));
   end
-  fprintf('lagkit_track_corpus: %d/%d files (%d skipped, %d failed), %.3g h of audio, %.3g h/min%s\n', ...
-          k, n, sum(strcmp(st, 'skipped')), sum(strcmp(st, 'failed')), hours, ...
-          hours / (wall / 60), left);
+  fprintf(['lagkit_track_corpus: %d/%d files (%d skipped, %d failed), ' ...
+           '%.3g h of audio tracked, %.3g h/min%s\n'], ...
+          sum(~cellfun(@isempty, st)), p.n, sum(strcmp(st, 'skipped')), ...
+          sum(strcmp(st, 'failed')), hours, hours / (wall / 60), left);
   if exist('OCTAVE_VERSION', 'builtin')
     fflush(stdout);
   end
-  shown = wall;
+  p.shown = wall;
 end
 
 function s = duration_text(sec)
@@ -429,24 +455,38 @@ function s = duration_text(sec)
   end
 end
 
-function r = track_one(task)
-  % One recording: skipped when its record says its output is current,
-  % otherwise tracked; a failure becomes the result's reason.
-  r = struct('status', 'failed', 'input', task.input, 'output', task.output, ...
+function r = check_record(task)
+  % The result of a task that needs no tracking: failed already, or
+  % skipped because its record says its output is current. Status ''
+  % when it must be tracked.
+  r = struct('status', '', 'input', task.input, 'output', task.output, ...
              'reason', task.reason, 'seconds', 0);
   if ~isempty(task.reason)
+    r.status = 'failed';
     return
   end
   try
-    src = stat_file(task.input);
     record = [task.output '.lagkit'];
-    key = record_key(task, src);
     old = read_record(record);
-    if ~isempty(old) && current(old, key, fileparts(record))
+    if ~isempty(old) && current(old, record_key(task, stat_file(task.input)), ...
+                                fileparts(record))
       r.status = 'skipped';
       r.seconds = old.seconds;
-      return
     end
+  catch err
+    r.status = 'failed';
+    r.reason = strip_prefix(err.message, task.input);
+  end
+end
+
+function r = track_one(task)
+  % One recording tracked, its old record removed first and the new one
+  % written after its outputs; a failure becomes the result's reason.
+  r = struct('status', 'failed', 'input', task.input, 'output', task.output, ...
+             'reason', '', 'seconds', 0);
+  try
+    record = [task.output '.lagkit'];
+    key = record_key(task, stat_file(task.input));
     if exist(record, 'file') == 2
       delete(record);
     end
@@ -474,7 +514,7 @@ function key = record_key(task, src)
   % moved elsewhere keeps its outputs.)
   key = struct('size', src.size, 'mtime', src.mtime, ...
                'format', task.format, 'unvoiced', task.unvoiced, ...
-               'options', options_text(task.topts), 'lagkit_version', lagkit_version());
+               'options', task.options, 'lagkit_version', task.version);
 end
 
 function s = options_text(topts)
@@ -578,10 +618,12 @@ end
 
 function report = make_report(results, summary, wall)
   st = {results.status};
+  inputs = {results.input};
+  of = @(status) reshape(inputs(strcmp(st, status)), 1, []);
   report = struct('files', results, ...
-                  'done', {{results(strcmp(st, 'done')).input}}, ...
-                  'skipped', {{results(strcmp(st, 'skipped')).input}}, ...
-                  'failed', {{results(strcmp(st, 'failed')).input}}, ...
+                  'done', {of('done')}, ...
+                  'skipped', {of('skipped')}, ...
+                  'failed', {of('failed')}, ...
                   'summary', summary, ...
                   'seconds', sum([results(strcmp(st, 'done')).seconds]), ...
                   'wall', wall);

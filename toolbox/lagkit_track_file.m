@@ -53,7 +53,7 @@ function [written, info] = lagkit_track_file(in, out, varargin)
 %   Example:
 %     lagkit_track_file('hello.wav', 'hello.csv', 'Lowest', 75)
 %
-%   See also lagkit_track, lagkit_track_corpus.
+%   See also lagkit_track, lagkit_track_corpus, lagkit.
 
   if nargin < 2
     error('lagkit:track_file:usage', ...
@@ -390,18 +390,25 @@ end
 function write_atomic(files, texts)
   % Each text to a hidden temporary file beside its target, then every
   % temporary renamed to its target: a target exists only when complete.
+  % The temporaries still there when this ends (by an error or an
+  % interrupt) are removed.
   tmps = cell(size(files));
-  cleanup = onCleanup(@() remove_files(tmps));
+  tag = unique_tag();
   for i = 1:numel(files)
     [folder, name, ext] = fileparts(files{i});
-    tmps{i} = fullfile(folder, sprintf('.%s%s.%s.part', name, ext, unique_tag()));
+    tmps{i} = fullfile(folder, sprintf('.%s%s.%s.part', name, ext, tag));
+    if exist(files{i}, 'dir') == 7
+      error('lagkit:track_file:write', 'lagkit_track_file: %s: cannot write: a folder', ...
+            files{i});
+    end
+  end
+  cleanup = onCleanup(@() remove_files(tmps));
+  for i = 1:numel(files)
     write_text(tmps{i}, texts{i}, files{i});
   end
   for i = 1:numel(files)
     move_file(tmps{i}, files{i});
-    tmps{i} = '';
   end
-  clear cleanup
 end
 
 function write_text(file, txt, target)
