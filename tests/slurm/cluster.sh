@@ -68,13 +68,16 @@ slurm_cluster_start() {
   slurm_wait_for 10 test -S "$dir/munge/munge.socket" ||
     slurm_cluster_fail "munged did not start (see $dir/munge/munged.log)" || return 1
 
-  host=$(hostname -s)
-  slurm_cluster_host=$host
+  # The node as slurmd sees it (its name, CPUs, memory): the line slurmd -C
+  # prints is the node's line of the configuration.
   node=$(slurmd -C 2>/dev/null | head -n 1)
   case "$node" in
-    NodeName=*) ;;
+    NodeName=?*) ;;
     *) slurm_cluster_fail "slurmd -C cannot describe this node" || return 1 ;;
   esac
+  host=${node#NodeName=}
+  host=${host%% *}
+  slurm_cluster_host=$host
   ctld_port=$(slurm_free_port) && slurmd_port=$(slurm_free_port "$ctld_port") ||
     slurm_cluster_fail "no free TCP port found" || return 1
   : >"$dir/plugstack.conf"

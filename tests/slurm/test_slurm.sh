@@ -33,6 +33,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 fail() {
   echo "FAIL: $*"
@@ -209,7 +210,8 @@ check "file names stayed names" test -z "$(find "$work" "$root" -name PWNED)"
 
 # --- Files that fail: reported, the pair sharing an output name kept in one
 # shard, Slurm's options passed on, and the failed shard alone resubmitted.
-badrun=("$track" --slurm --shards 3 --time 5 --mem 100M --wait "${opts[@]}" "$bad" -o "$work/out-bad")
+badrun=("$track" --slurm --shards 3 --time 5 --mem 100M --sbatch-arg "--comment=two words; \$(x)"
+        --wait "${opts[@]}" "$bad" -o "$work/out-bad")
 report=$("${badrun[@]}" 2>&1)
 status=$?
 echo "$report"
@@ -224,6 +226,8 @@ check "the outputs are the local run's" diff -r "$work/local-bad" "$work/out-bad
 check "Slurm's options reached the job" \
   grep -q "TimeLimit=00:05:00 .*" <(scontrol show job "$bjob")
 check "the memory option reached the job" grep -q "MinMemoryNode=100M" <(scontrol show job "$bjob")
+check "--sbatch-arg reached the job, as one argument" \
+  grep -qF 'Comment=two words; $(x)' <(scontrol show job "$bjob")
 report=$("${badrun[@]}" 2>&1)
 status=$?
 check "the rerun still fails" test "$status" -eq 1
