@@ -132,15 +132,18 @@ done <<'EOF'
 EOF
 [ ! -e "$work/refused/.lagkit-slurm" ] || fail "a refused command left a run folder"
 
-# --- A run whose task is cancelled between its first and last outputs.
-# Shard 0 (three files) pauses after its first file until the flag appears.
+# --- A run whose task is cancelled between its first and last outputs,
+# waited for in the background. Shard 0 (three files) pauses after its first
+# file until the flag appears.
 out=$work/out
 submit=("$track" --slurm --shards 3 --cpus-per-task 1 "${opts[@]}" "$corpus" -o "$out"
         --summary "$work/slurm-summary.tsv")
-first=$(LAGKIT_SLURM_TEST_PAUSE=$work/flag LAGKIT_SLURM_TEST_PAUSE_SHARD=0 "${submit[@]}" 2>&1)
-echo "$first"
-job=$(sed -n 's/^Submitted job array \([0-9]*\):.*/\1/p' <<<"$first")
-[ -n "$job" ] || { fail "no job id printed"; exit 1; }
+LAGKIT_SLURM_TEST_PAUSE=$work/flag LAGKIT_SLURM_TEST_PAUSE_SHARD=0 \
+  "${submit[@]}" --wait >"$work/first.log" 2>&1 &
+first_pid=$!
+wait_until 60 grep -q "^Submitted job array" "$work/first.log" ||
+  { cat "$work/first.log"; fail "no job id printed"; exit 1; }
+job=$(sed -n 's/^Submitted job array \([0-9]*\):.*/\1/p' "$work/first.log")
 run=$(run_folders "$out")
 check "shard 0 tracked its first file" wait_until 90 test -f "$run/test-pause-0000.$job"
 
@@ -159,6 +162,14 @@ check "another run into the same folder is refused meanwhile" \
 scancel "${job}_0"
 check "the array finished" wait_until 60 job_gone "$job"
 touch "$work/flag"
+wait "$first_pid"
+status=$?
+cat "$work/first.log"
+check "the waiting command fails for the cancelled shard" test "$status" -eq 1
+check "it reports the shard as not finished" grep -q "^shard 0: did not finish" "$work/first.log"
+check "the run's summary gives the shard's files as failed" \
+  test "$(grep -c "^failed	.*		its Slurm task did not finish (job $job)\$" "$work/slurm-summary.tsv")" -eq 3
+check "and the other shards' as done" test "$(grep -c "^done	" "$work/slurm-summary.tsv")" -eq 4
 lap "first run, task 0 cancelled"
 
 mapfile -t shard0 <"$run/shards/0000.list"
