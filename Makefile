@@ -119,6 +119,6 @@ bench-corpus:
 test-slurm:
 	@scripts/deps.sh slurm
 	@$(MAKE) --no-print-directory build
-	@BUILD=$(BUILD) bash tests/slurm/test_slurm.sh; rc=$$?; \
+	@LAGKIT_BUILD=$(abspath $(BUILD)) bash tests/slurm/test_slurm.sh; rc=$$?; \
 	  if [ $$rc -eq 77 ]; then echo "test-slurm: SKIPPED (reason above)"; \
 	  elif [ $$rc -ne 0 ]; then exit $$rc; fi

@@ -8,7 +8,7 @@
 #
 # Runs as root (the daemons need it). Exit status 77: the daemons could not
 # start here, so nothing was tested (the reason is printed).
-# BUILD names the build folder (default build); the modules must be built.
+# The modules must be built: in build/, or in the folder LAGKIT_BUILD names.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
