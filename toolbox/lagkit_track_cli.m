@@ -31,6 +31,13 @@ function status = lagkit_track_cli(args)
 %
 %   See also lagkit_track_corpus, lagkit_track_file, lagkit.
 
+  % A signal stops the run without leaving Octave's workspace dump in the
+  % current folder.
+  if exist('OCTAVE_VERSION', 'builtin')
+    sigterm_dumps_octave_core(false);
+    sighup_dumps_octave_core(false);
+    crash_dumps_octave_core(false);
+  end
   try
     a = parse(args);
   catch err
@@ -59,6 +66,9 @@ function status = lagkit_track_cli(args)
     return
   end
 
+  if isempty(r.files)
+    fprintf(stderr_id(), 'lagkit-track: no recordings found\n');
+  end
   failed = r.files(strcmp({r.files.status}, 'failed'));
   for i = 1:numel(failed)
     fprintf(stderr_id(), 'lagkit-track: %s: %s\n', failed(i).input, failed(i).reason);

@@ -337,7 +337,7 @@ function tasks = make_tasks(files, missing, root, opt)
   tasks = struct('input', [files, missing], 'output', '', 'reason', '', ...
                  'format', opt.format, 'unvoiced', opt.unvoiced, ...
                  'topts', {opt.topts}, 'options', options_text(opt.topts), ...
-                 'version', lagkit_version(), 'bytes', 0);
+                 'version', lagkit_version(), 'bytes', 0, 'worker', false);
   names = containers.Map();
   for i = 1:n
     rel = relative_to(files{i}, root);
@@ -379,6 +379,7 @@ function results = run_tasks(tasks, opt, t0)
   jobs = min(opt.jobs, max(1, numel(todo)));
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   parallel = jobs > 1 && (~octave || load_parallel());
+  [tasks.worker] = deal(parallel && octave);
   p = struct('t0', t0, 'shown', 0, 'total', sum([tasks(todo).bytes]), 'bytes', 0, ...
              'n', n, 'show', opt.progress);
   k = 0;
@@ -484,6 +485,11 @@ function r = track_one(task)
   % written after its outputs; a failure becomes the result's reason.
   r = struct('status', 'failed', 'input', task.input, 'output', task.output, ...
              'reason', '', 'seconds', 0);
+  if task.worker
+    % A worker stopped by a signal leaves no workspace dump behind.
+    sigterm_dumps_octave_core(false);
+    sighup_dumps_octave_core(false);
+  end
   try
     record = [task.output '.lagkit'];
     key = record_key(task, stat_file(task.input));

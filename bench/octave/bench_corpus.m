@@ -6,7 +6,8 @@
 ## (default 1, 2, 4 and every core), each run into a fresh output folder,
 ## and prints per run the wall time, hours of audio per minute of wall
 ## time, the speed-up over one worker and the scaling efficiency
-## (speed-up / workers). FOLDER defaults to the English prompts of
+## (speed-up / workers), and the machine's load average before the run
+## (the figures mean little on a machine busy with other work). FOLDER defaults to the English prompts of
 ## Debian's asterisk-core-sounds-en-wav. The recordings are read once
 ## before the first run, so that every run finds them in the page cache.
 ## Then the start-up of the shell command lagkit-track: --help, one short
@@ -37,11 +38,13 @@ function bench_corpus (folder, jobs)
   base = tempname ();
   mkdir (base);
   cleanup = onCleanup (@() confirm_recursive_rmdir (false) || rmdir (base, "s"));
-  printf ("%5s %9s %12s %9s %11s %s\n", "jobs", "wall (s)", "audio h/min", ...
-          "speed-up", "efficiency", "status");
+  printf ("%5s %9s %12s %9s %11s %-22s %s\n", "jobs", "wall (s)", "audio h/min", ...
+          "speed-up", "efficiency", "status", "load before");
   wall1 = NaN;
   for j = jobs
     out = fullfile (base, sprintf ("jobs%d", j));
+    load = strtrim (fileread ("/proc/loadavg"));
+    load = strjoin (strsplit (load)(1:3), " ");
     t0 = tic ();
     r = lagkit_track_corpus (folder, out, "Jobs", j, "Progress", false);
     wall = toc (t0);
@@ -49,9 +52,9 @@ function bench_corpus (folder, jobs)
       wall1 = wall;
     endif
     speed = wall1 / wall;
-    printf ("%5d %9.2f %12.2f %9.2f %11.2f %d done, %d failed\n", j, wall, ...
+    printf ("%5d %9.2f %12.2f %9.2f %11.2f %-22s %s\n", j, wall, ...
             (r.seconds / 3600) / (wall / 60), speed, speed / j, ...
-            numel (r.done), numel (r.failed));
+            sprintf ("%d done, %d failed", numel (r.done), numel (r.failed)), load);
   endfor
 
   ## lagkit-track's start-up, from this source tree and its build folder.

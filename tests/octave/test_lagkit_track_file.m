@@ -14,20 +14,32 @@
 %!  audiowrite (file, x, fs, "BitsPerSample", 32);
 %!endfunction
 
-## The tracker's outputs for FILE as frames in rows, a column per channel.
-%!function [f0, ap, t] = expected_track (file, varargin)
+## The tracker's outputs for FILE as frames in rows, a column per channel
+## (pv empty from a tracker without it); TABLE and NAMES: the columns a
+## CSV holds, and their header.
+%!function [f0, ap, t, pv, table, names] = expected_track (file, varargin)
 %!  [x, fs] = audioread (file);
+%!  pv = [];
 %!  if (nargout ("lagkit_track") >= 4)
-%!    [f0, ap, t] = lagkit_track (x, fs, varargin{:});
-%!    t = t(:);
-%!    return
+%!    [f0, ap, t, pv] = lagkit_track (x, fs, varargin{:});
+%!  else
+%!    for c = 1:columns (x)
+%!      [f, a, t] = lagkit_track (x(:, c), fs, varargin{:});
+%!      f0(:, c) = f(:);
+%!      ap(:, c) = a(:);
+%!    endfor
 %!  endif
-%!  for c = 1:columns (x)
-%!    [f, a, t] = lagkit_track (x(:, c), fs, varargin{:});
-%!    f0(:, c) = f(:);
-%!    ap(:, c) = a(:);
-%!  endfor
 %!  t = t(:);
+%!  table = t;
+%!  names = {"time"};
+%!  for c = 1:columns (x)
+%!    table = [table, f0(:, c), ap(:, c)];
+%!    names = [names, {sprintf("f0_%d", c), sprintf("ap_%d", c)}];
+%!    if (! isempty (pv))
+%!      table = [table, pv(:, c)];
+%!      names{end+1} = sprintf ("pv_%d", c);
+%!    endif
+%!  endfor
 %!endfunction
 
 ## Lines of a text file, the last newline dropped.
@@ -53,9 +65,8 @@
 %! d = fresh_folder ();
 %! unwind_protect
 %!   in = stereo_fixture (d);
-%!   [f0, ap, t] = expected_track (in, "Lowest", 75);
+%!   [f0, ~, t, ~, want, names] = expected_track (in, "Lowest", 75);
 %!   assert (any (isnan (f0(:, 1))) && any (! isnan (f0(:, 1))), "fixture needs both kinds of frame");
-%!   want = [t, f0(:, 1), ap(:, 1), f0(:, 2), ap(:, 2)];
 %!   cases = {"a.csv", {},                   ",",  "";
 %!            "a.tsv", {"Unvoiced", "nan"},  "\t", "NaN";
 %!            "b.txt", {"Format", "CSV", "Unvoiced", "NaN"}, ",", "NaN";
@@ -66,7 +77,7 @@
 %!     assert (written, {out});
 %!     assert ([info.rate, info.channels, info.samples, info.frames], [8000, 2, 4800, rows(t)]);
 %!     lines = read_lines (out);
-%!     assert (lines{1}, strjoin ({"time", "f0_1", "ap_1", "f0_2", "ap_2"}, sep));
+%!     assert (lines{1}, strjoin (names, sep));
 %!     assert (numel (lines), rows (t) + 1);
 %!     fields = cellfun (@(s) strsplit (s, sep, "CollapseDelimiters", false), lines(2:end), "UniformOutput", false);
 %!     fields = vertcat (fields{:});
@@ -84,16 +95,16 @@
 %! unwind_protect
 %!   in = stereo_fixture (d);
 %!   out = fullfile (d, "a b.json");
-%!   opts = {"Lowest", 75, "Relative", true};
+%!   opts = {"Lowest", 75, "Highest", 600};
 %!   lagkit_track_file (in, out, opts{:});
-%!   [f0, ap, t] = expected_track (in, opts{:});
+%!   [f0, ap, t, pv] = expected_track (in, opts{:});
 %!   txt = fileread (out);
 %!   assert (isempty (strfind (txt, "NaN")));
 %!   assert (! isempty (strfind (txt, "null")));
 %!   j = jsondecode (txt);
 %!   assert (j.file, "stereo.wav");
 %!   assert ([j.rate, j.channels, j.samples], [8000, 2, 4800]);
-%!   assert (j.options, struct ("lowest", 75, "relative", true));
+%!   assert (j.options, struct ("lowest", 75, "highest", 600));
 %!   assert (j.lagkit_version, lagkit_version ());
 %!   ## Octave's jsondecode reads numbers to about 15 digits: the arrays
 %!   ## are read here from the text, to check that each value is exact
@@ -103,6 +114,11 @@
 %!   assert (num ("time")', t);
 %!   assert (reshape (num ("f0"), [], 2), f0);
 %!   assert (reshape (num ("ap"), [], 2), ap);
+%!   if (! isempty (pv))
+%!     assert (reshape (num ("pv"), [], 2), pv);
+%!   else
+%!     assert (! isfield (j, "pv"));
+%!   endif
 %! unwind_protect_cleanup
 %!   remove_folder (d);
 %! end_unwind_protect
@@ -256,9 +272,9 @@
 %!   out = fullfile (d, "a.csv");
 %!   fid = fopen (out, "w"); fprintf (fid, "%s\n", repmat ("x", 1, 100000)); fclose (fid);
 %!   lagkit_track_file (in, out);
-%!   [f0, ap, t] = expected_track (in);
+%!   [~, ~, ~, ~, want] = expected_track (in);
 %!   got = dlmread (out, ",", 1, 0, "emptyvalue", NaN);
-%!   assert (got, [t, f0(:, 1), ap(:, 1), f0(:, 2), ap(:, 2)]);
+%!   assert (got, want);
 %!   assert (sort ({dir(d).name}), {".", "..", "a.csv", "stereo.wav"});
 %! unwind_protect_cleanup
 %!   remove_folder (d);

@@ -89,12 +89,43 @@ touch -d '2001-01-01 00:00' corpus/one.wav
 run 0 corpus -o out5 --quiet --lowest=60
 grep -q '1 done, 1 skipped' out.txt || fail "a touched recording is not tracked again"
 
+# --- Killed mid-run: nothing half-written, nothing left running, resumed ---
+mkdir many
+for i in $(seq 40); do cp tone2.wav "many/t$i.wav"; done
+run 0 many -o ref -j 1 --quiet
+"$cmd" many -o cut -j 2 --quiet >out.txt 2>err.txt &
+pid=$!
+for i in $(seq 1500); do
+  [ -z "$(find cut -name '*.csv' 2>/dev/null | head -1)" ] || break
+  sleep 0.02
+done
+octave_pid=$(pgrep -P "$pid" | head -1)
+kill -TERM "$pid"
+wait "$pid"
+st=$?
+[ "$st" = 143 ] || fail "killed run: status $st, expected 143"
+# (killed processes may stay zombies for a moment, until reaped)
+running() { ps -eo pgid=,stat= | awk -v g="$octave_pid" '$1 == g && $2 !~ /^Z/' | grep -q .; }
+[ -n "$octave_pid" ] && running && sleep 1
+[ -z "$octave_pid" ] || ! running || fail "killed run: Octave or a worker still running"
+done_before=$(find cut -name '*.csv' | wc -l)
+[ "$done_before" -ge 1 ] && [ "$done_before" -lt 40 ] ||
+  fail "killed run: $done_before outputs; the kill was meant to come mid-run"
+for f in cut/*.csv; do cmp -s "$f" "ref/${f#cut/}" || fail "killed run: $f is not whole"; done
+[ ! -e octave-workspace ] || fail "killed run: Octave left its workspace dump"
+run 0 many -o cut -j 2 --quiet
+for f in ref/*.csv; do cmp -s "$f" "cut/${f#ref/}" || fail "resumed run: ${f#ref/} differs"; done
+skipped=$(sed -n 's/.* done, \([0-9]*\) skipped.*/\1/p' out.txt)
+records=$(find cut -name '*.lagkit' | wc -l)
+[ "$records" = 40 ] || fail "resumed run: $records records"
+[ "${skipped:-0}" -ge 1 ] || fail "resumed run: nothing skipped"
+
 # --- Formats and tracker options -------------------------------------------
-run 0 corpus -o out6 --format json --lowest 75 --relative true --quiet
-grep -q '"options": {"lowest": 75, "relative": true}' out6/one.json ||
+run 0 corpus -o out6 --format json --lowest 75 --highest=600 --quiet
+grep -q '"options": {"lowest": 75, "highest": 600}' out6/one.json ||
   fail "json: the options as given"
 run 0 corpus -o out6 --format=tsv --unvoiced nan --quiet
-head -1 out6/sub/two.tsv | grep -q "$(printf '^time\tf0_1\tap_1$')" || fail "tsv header"
+head -1 out6/sub/two.tsv | grep -q "$(printf '^time\tf0_1\tap_1')" || fail "tsv header"
 run 0 corpus -o out6 -f pitchtier -j 1 --quiet
 grep -q 'Object class = "PitchTier"' out6/sub/two.PitchTier || fail "pitchtier"
 
