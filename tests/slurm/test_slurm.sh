@@ -76,8 +76,8 @@ summary_rows() { tail -n +2 "$1" | cut -f1-3; }
 
 t_lap=$SECONDS
 
-# The corpus: a small tree, names with spaces, quotes and shell syntax (which
-# must stay names), and a file that is not audio for the failure case.
+# The corpus: a small tree of generated recordings, with names holding
+# spaces, quotes and shell syntax (which must stay names).
 corpus=$work/corpus
 mkdir -p "$corpus/a" "$corpus/b c"
 names=("$corpus/a/one.wav" "$corpus/a/two.wav" "$corpus/a/three.wav"
