@@ -98,7 +98,7 @@ slurm_cluster_start() {
 }
 
 slurm_cluster_stop() {
-  local pid job left
+  local pid job left i
   if [ -n "${SLURM_CONF:-}" ] && [ ${#slurm_cluster_pids[@]} -gt 0 ]; then
     for job in $(squeue -h -o %A 2>/dev/null | sort -u); do
       scancel "$job" 2>/dev/null || true
