@@ -184,3 +184,15 @@ bench-corpus:
 	@scripts/deps.sh bench-corpus
 	@$(MAKE) --no-print-directory build
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('bench/octave'); bench_corpus"
+
+# The cluster test: a private one-node Slurm (started as root, stopped at the
+# end) tracks a small corpus, a task is cancelled and the run resumed. Exit
+# code 77 from the test means the daemons could not start here: reported as
+# skipped.
+.PHONY: test-slurm
+test-slurm:
+	@scripts/deps.sh slurm
+	@$(MAKE) --no-print-directory build
+	@LAGKIT_BUILD=$(abspath $(BUILD)) bash tests/slurm/test_slurm.sh; rc=$$?; \
+	  if [ $$rc -eq 77 ]; then echo "test-slurm: SKIPPED (reason above)"; \
+	  elif [ $$rc -ne 0 ]; then exit $$rc; fi

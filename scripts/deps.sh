@@ -60,6 +60,14 @@ fi
 if [ "$what" = bench-corpus ]; then
   have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
+if [ "$what" = slurm ]; then
+  # A one-node Slurm for the cluster test: the daemons, the client commands
+  # and munge for their credentials.
+  have_cmd slurmctld || need+=(slurmctld)
+  have_cmd slurmd || need+=(slurmd)
+  have_cmd sbatch || need+=(slurm-client)
+  have_cmd munged || need+=(munge)
+fi
 
 apt_install() {
   if ! have_cmd apt-get; then
