@@ -27,7 +27,9 @@ else
   MDIR = $(MEXDIR)
   DOCDIR = $(PREFIX)/share/doc/lagkit
 endif
-INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)" \
+# The shell commands (lagkit-track) go into $(PREFIX)/bin in both ways.
+BINDIR = $(PREFIX)/bin
+INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)" "-DBINDIR=$(BINDIR)" \
   "-DDESTDIR=$(DESTDIR)" "-DLAGKIT_BUILD_INFO=$(BUILD)/lagkit_install_info.cmake"
 
 .PHONY: all build modules demo test dist install install-built uninstall sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean

@@ -2,20 +2,22 @@
 # uninstall run it, and so does cmake --install).
 #
 #   cmake -DACTION=install -DLAGKIT_BUILD_INFO=<build>/lagkit_install_info.cmake
-#         -DMEXDIR=<dir> -DMDIR=<dir> -DDOCDIR=<dir> [-DDESTDIR=<dir>] -P cmake/install.cmake
-#   cmake -DACTION=uninstall -DMEXDIR=<dir> -DMDIR=<dir> -DDOCDIR=<dir> [-DDESTDIR=<dir>] -P ...
+#         -DMEXDIR=<dir> -DMDIR=<dir> -DDOCDIR=<dir> -DBINDIR=<dir> [-DDESTDIR=<dir>]
+#         -P cmake/install.cmake
+#   cmake -DACTION=uninstall -DMEXDIR=<dir> -DMDIR=<dir> -DDOCDIR=<dir> -DBINDIR=<dir>
+#         [-DDESTDIR=<dir>] -P ...
 #
 # install puts each Octave module file with its help file into MEXDIR;
 # lagkit_version.m, every toolbox/*.m and examples/*.m into MDIR; README.md
-# and LICENSE into DOCDIR. It writes MDIR/install_manifest.txt: every file it
+# and LICENSE into DOCDIR; the shell commands (bin/*) into BINDIR. It writes MDIR/install_manifest.txt: every file it
 # wrote and every folder it created. uninstall removes exactly those files,
 # then those folders where they are empty, then the manifest. An install
-# over an earlier one first removes the earlier one. The three folders are
+# over an earlier one first removes the earlier one. The four folders are
 # absolute; DESTDIR (or the environment's DESTDIR) is put in front of each,
 # and never written into the manifest.
 cmake_minimum_required(VERSION 3.18)
 
-foreach(v ACTION MEXDIR MDIR DOCDIR)
+foreach(v ACTION MEXDIR MDIR DOCDIR BINDIR)
   if(NOT DEFINED ${v} OR "${${v}}" STREQUAL "")
     message(FATAL_ERROR "install.cmake needs -D${v}=...")
   endif()
@@ -23,7 +25,7 @@ endforeach()
 if(NOT DEFINED DESTDIR)
   set(DESTDIR "$ENV{DESTDIR}")
 endif()
-foreach(v MEXDIR MDIR DOCDIR)
+foreach(v MEXDIR MDIR DOCDIR BINDIR)
   if(NOT IS_ABSOLUTE "${${v}}")
     message(FATAL_ERROR "lagkit: ${v} should be an absolute path, not '${${v}}'")
   endif()
@@ -33,7 +35,7 @@ endforeach()
 set(manifest "${DESTDIR}${MDIR}/install_manifest.txt")
 
 # Removes what the manifest lists. Every entry must lie inside one of the
-# three folders, so that a damaged manifest cannot remove anything else.
+# four folders, so that a damaged manifest cannot remove anything else.
 function(lagkit_uninstall)
   if(NOT EXISTS "${manifest}")
     return()
@@ -50,7 +52,7 @@ function(lagkit_uninstall)
     # A file lies inside an install folder; a folder is one of them or one
     # of their parents.
     set(inside FALSE)
-    foreach(top IN ITEMS "${MEXDIR}" "${MDIR}" "${DOCDIR}")
+    foreach(top IN ITEMS "${MEXDIR}" "${MDIR}" "${DOCDIR}" "${BINDIR}")
       if(kind STREQUAL "file")
         string(FIND "${path}" "${top}/" at)
       else()
@@ -121,13 +123,14 @@ file(GLOB toolbox_files "${LAGKIT_SOURCE_DIR}/toolbox/*.m")
 file(GLOB example_files "${LAGKIT_SOURCE_DIR}/examples/*.m")
 set(m_files "${LAGKIT_OCTAVE_DIR}/lagkit_version.m" ${toolbox_files} ${example_files})
 set(doc_files "${LAGKIT_SOURCE_DIR}/README.md" "${LAGKIT_SOURCE_DIR}/LICENSE")
+file(GLOB bin_files "${LAGKIT_SOURCE_DIR}/bin/*")
 
 lagkit_uninstall()
 
 # The folders this install creates: each install folder and its parents up
 # to the first that exists.
 set(created)
-foreach(top IN ITEMS "${MEXDIR}" "${MDIR}" "${DOCDIR}")
+foreach(top IN ITEMS "${MEXDIR}" "${MDIR}" "${DOCDIR}" "${BINDIR}")
   set(d "${top}")
   while(NOT IS_DIRECTORY "${DESTDIR}${d}" AND NOT d STREQUAL "/" AND NOT d STREQUAL "")
     list(APPEND created "${d}")
@@ -143,7 +146,8 @@ endforeach()
 set(mex_dest "${MEXDIR}")
 set(m_dest "${MDIR}")
 set(doc_dest "${DOCDIR}")
-foreach(group IN ITEMS mex m doc)
+set(bin_dest "${BINDIR}")
+foreach(group IN ITEMS mex m doc bin)
   file(MAKE_DIRECTORY "${DESTDIR}${${group}_dest}")
   foreach(f IN LISTS ${group}_files)
     get_filename_component(name "${f}" NAME)

@@ -25,6 +25,7 @@ install(CODE "
   set(MEXDIR \"\${CMAKE_INSTALL_PREFIX}/${LAGKIT_INSTALL_OCTAVEDIR}\")
   set(MDIR \"\${MEXDIR}\")
   set(DOCDIR \"\${CMAKE_INSTALL_PREFIX}/share/doc/lagkit\")
+  set(BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(ACTION install)
   include(\"${PROJECT_SOURCE_DIR}/cmake/install.cmake\")")
 
