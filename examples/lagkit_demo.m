@@ -66,7 +66,11 @@ function lagkit_demo(wav, png)
   if isempty(files)
     fprintf('(no speech: install asterisk-core-sounds-en-wav or name a WAV file)\n');
   end
-  fprintf('\nvoiced: frames whose aperiodicity is at most the voicing limit 0.35\n');
+  if nargout('lagkit_track') >= 4
+    fprintf('\nvoiced: frames whose voicing probability is at least 0.5 (option Voicing)\n');
+  else
+    fprintf('\nvoiced: frames whose aperiodicity is at most the voicing limit 0.35\n');
+  end
 
   plot_tracks(png, g, speech);
   fprintf('plot written to %s\n\n', png);
@@ -177,14 +181,20 @@ function plot_tracks(png, g, speech)
     % Aperiodicity above 1 (noise, silence) is drawn at 1.
     subplot(2, ncol, ncol + 1 + i);
     ap = min(s.ap, 1);
+    % The voicing decision: pv against 0.5, or (a tracker without pv) ap
+    % against its limit.
     if isempty(s.pv)
-      plot(s.t, ap, 'b.', [0 s.seconds], [0.35 0.35], 'k--');
+      limit = 0.35;
+      label = 'voicing limit';
+      plot(s.t, ap, 'b.', [0 s.seconds], [limit limit], 'k--');
       ylabel('aperiodicity');
     else
-      plot(s.t, ap, 'b.', [0 s.seconds], [0.35 0.35], 'k--', s.t, s.pv, 'r-');
+      limit = 0.5;
+      label = 'voiced where pv is above';
+      plot(s.t, ap, 'b.', s.t, s.pv, 'r-', [0 s.seconds], [limit limit], 'k--');
       ylabel('ap (blue), voicing prob. (red)');
     end
-    text(0.01 * s.seconds, 0.35, 'voicing limit', 'verticalalignment', 'bottom');
+    text(0.01 * s.seconds, limit, label, 'verticalalignment', 'bottom');
     axis([0, s.seconds, 0, 1.05]);
     set(gca, 'ytick', 0:0.2:1);
     xlabel('time (s)');
