@@ -312,6 +312,34 @@
 %! endfor
 
 %!test
+%! ## non-finite samples are looked for per channel: a NaN in one channel
+%! ## leaves the others exactly as alone, and finite samples whose sum
+%! ## overflows (single precision near its largest value) count as finite
+%! rand ("seed", 24);
+%! randn ("seed", 24);
+%! x = [make_signal(150, fs, 1), make_signal(220, fs, 1)];
+%! y = x;
+%! y(4000, 1) = NaN;
+%! [f0, ap, t, pv] = lagkit_track (y, fs);
+%! [f2, a2, ~, p2] = lagkit_track (x(:, 2), fs);
+%! assert (f0(:, 2), f2);
+%! assert (ap(:, 2), a2);
+%! assert (pv(:, 2), p2);
+%! [f1, a1, ~, p1] = lagkit_track (y(:, 1), fs);
+%! assert (f0(:, 1), f1);
+%! assert (ap(:, 1), a1);
+%! assert (any (isnan (ap(:, 1))) && ! any (isnan (ap(:, 2))));
+%! s = single (x(:, 1));
+%! s(1:20) = realmax ("single");
+%! assert (isinf (sum (s)));
+%! [fs1, as1, ~, ps1] = lagkit_track (s, fs);
+%! [fd1, ad1, ~, pd1] = lagkit_track (double (s), fs);
+%! assert (fs1, fd1);
+%! assert (as1, ad1);
+%! assert (ps1, pd1);
+%! assert (! any (isnan (as1)));
+
+%!test
 %! ## a burst 140 dB above the tone that follows it changes nothing after
 %! ## the frames that reach it: window sums are made afresh for each frame
 %! rand ("seed", 22);
