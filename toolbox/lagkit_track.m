@@ -77,6 +77,7 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
   if nargin < 2
     print_usage();
   end
+  prime_heap();
   x = check_signal(x);
   fs = check_rate(fs);
   opt = parse_options(varargin, fs);
@@ -104,6 +105,20 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
   allfinite = isfinite(sum(x, 1));
   for c = 1:nch
     [f0(:, c), ap(:, c), pv(:, c)] = track_channel(x, c, g, opt, fs, allfinite(c));
+  end
+end
+
+function prime_heap()
+  % Once per session, one large block is made and freed. The C library
+  % then serves blocks up to that size from its heap and keeps that much
+  % freed memory for reuse, instead of handing each chunk's work arrays
+  % back to the system at every call and faulting them in afresh at the
+  % next (which costs short calls more than their own work).
+  persistent done
+  if isempty(done)
+    block = zeros(2^19, 1);                  % 4 MB
+    clear block
+    done = true;
   end
 end
 
@@ -236,6 +251,19 @@ end
 % Frame geometry, in full-rate and coarse samples.
 
 function g = geometry(fs, opt, hop, win, n)
+  % The geometry but for the frame count depends on the rate and options
+  % alone: the last one is kept, which spares short calls its design.
+  persistent key last
+  k = [fs, opt.lowest, opt.highest, hop, win];
+  if ~isequal(k, key)
+    last = design(fs, opt, hop, win);
+    key = k;
+  end
+  g = last;
+  g.nf = max(0, floor((n - 2 * g.R - 1) / hop) + 1);
+end
+
+function g = design(fs, opt, hop, win)
   p = tuning();
   g.hop = hop;
   g.win = win;
@@ -279,7 +307,6 @@ function g = geometry(fs, opt, hop, win, n)
   g.R = max(ceil((win + g.fhi) / 2) + 1, ...
             ceil((g.cwin + g.chi + g.bc) * q / 2) + q + g.h + 1);
   g.c0 = g.R;
-  g.nf = max(0, floor((n - 2 * g.R - 1) / hop) + 1);
   g.p = p;
 end
 

@@ -340,6 +340,25 @@
 %! assert (! any (isnan (as1)));
 
 %!test
+%! ## calls one after another with other rates and options give what each
+%! ## gives in a fresh session (nothing of one call's setup carries over)
+%! rand ("seed", 25);
+%! randn ("seed", 25);
+%! x = make_signal (180, fs, 0.5);
+%! y = x(1:2:end);
+%! calls = {{x, fs}, {y, fs / 2}, {x, fs, "Lowest", 100}, {x, fs, "Highest", 500}, ...
+%!          {x, fs, "Hop", 0.01}, {x, fs, "Window", 0.02}, {x, fs}};
+%! for i = 1:numel (calls)
+%!   [f, a, t, p] = lagkit_track (calls{i}{:});
+%!   clear lagkit_track
+%!   [f1, a1, t1, p1] = lagkit_track (calls{i}{:});
+%!   assert (f, f1);
+%!   assert (a, a1);
+%!   assert (t, t1);
+%!   assert (p, p1);
+%! endfor
+
+%!test
 %! ## a burst 140 dB above the tone that follows it changes nothing after
 %! ## the frames that reach it: window sums are made afresh for each frame
 %! rand ("seed", 22);
