@@ -140,6 +140,8 @@ function p = tuning()
   p.temp = 0.3;         % scale of the path margin in the voicing probability
   p.rate = 6000;        % lowest rate of the coarse pass, Hz
   p.chunk = 256;        % frames per chunk (work arrays of a few hundred kB)
+  p.finechunk = 1024;   % frames per chunk of the fine pass (large enough
+                        % for the difference kernel to share among threads)
 end
 
 % ---------------------------------------------------------------------------
@@ -361,8 +363,8 @@ function [f0, ap, pv] = track_channel(x, c, g, opt, fs, allfinite)
   lagc(has) = exp(LL(sub2ind([K, nf], B(has), idx)));
   lagf = NaN(nf, 1);
   ap = ones(nf, 1);
-  for j0 = 0:p.chunk:nf-1
-    j = j0:min(j0 + p.chunk, nf) - 1;
+  for j0 = 0:p.finechunk:nf-1
+    j = j0:min(j0 + p.finechunk, nf) - 1;
     j = j(has(j + 1));
     if ~isempty(j)
       [lagf(j + 1), ap(j + 1)] = fine_chunk(x, c, j, lagc(j + 1), g);
