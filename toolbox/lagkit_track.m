@@ -427,10 +427,17 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   seg = segment(x, c, a, b, g.nonfin);
 
   % Frames that reach a non-finite sample: within R of their centre.
-  if isempty(g.nonfin)
+  ra = ctr(1) - g.R;
+  rb = ctr(end) + g.R + 1;
+  k = g.nonfin(g.nonfin >= ra & g.nonfin < rb);
+  if isempty(k)
     bad = false(1, numel(j));
   else
-    bad = lookup(g.nonfin, ctr + g.R) > lookup(g.nonfin, ctr - g.R - 1);
+    nonfin = false(rb - ra, 1);
+    nonfin(k - ra + 1) = true;
+    cnt = [0; cumsum(nonfin)];
+    lo = ctr - g.R - ra;
+    bad = (cnt(lo + 2 * g.R + 2) - cnt(lo + 1)).' > 0;
   end
 
   % Low-pass filter and decimate: xc(m) = sum over k of b(k) seg(m*q + k),
