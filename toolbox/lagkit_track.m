@@ -77,6 +77,7 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
   if nargin < 2
     print_usage();
   end
+  prime_heap();
   x = check_signal(x);
   fs = check_rate(fs);
   opt = parse_options(varargin, fs);
@@ -99,8 +100,25 @@ function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
   f0 = NaN(nf, nch);
   ap = NaN(nf, nch);
   pv = zeros(nf, nch);
+  % A finite sum of a channel proves all its samples finite, in one pass
+  % over the signal in place (x(:, c) would copy it).
+  allfinite = isfinite(sum(x, 1));
   for c = 1:nch
-    [f0(:, c), ap(:, c), pv(:, c)] = track_channel(x, c, g, opt, fs);
+    [f0(:, c), ap(:, c), pv(:, c)] = track_channel(x, c, g, opt, fs, allfinite(c));
+  end
+end
+
+function prime_heap()
+  % Once per session, one large block is made and freed. The C library
+  % then serves blocks up to that size from its heap and keeps that much
+  % freed memory for reuse, instead of handing each chunk's work arrays
+  % back to the system at every call and faulting them in afresh at the
+  % next (which costs short calls more than their own work).
+  persistent done
+  if isempty(done)
+    block = zeros(2^19, 1);                  % 4 MB
+    clear block
+    done = true;
   end
 end
 
@@ -122,6 +140,8 @@ function p = tuning()
   p.temp = 0.3;         % scale of the path margin in the voicing probability
   p.rate = 6000;        % lowest rate of the coarse pass, Hz
   p.chunk = 256;        % frames per chunk (work arrays of a few hundred kB)
+  p.finechunk = 1024;   % frames per chunk of the fine pass (large enough
+                        % for the difference kernel to share among threads)
 end
 
 % ---------------------------------------------------------------------------
@@ -233,6 +253,19 @@ end
 % Frame geometry, in full-rate and coarse samples.
 
 function g = geometry(fs, opt, hop, win, n)
+  % The geometry but for the frame count depends on the rate and options
+  % alone: the last one is kept, which spares short calls its design.
+  persistent key last
+  k = [fs, opt.lowest, opt.highest, hop, win];
+  if ~isequal(k, key)
+    last = design(fs, opt, hop, win);
+    key = k;
+  end
+  g = last;
+  g.nf = max(0, floor((n - 2 * g.R - 1) / hop) + 1);
+end
+
+function g = design(fs, opt, hop, win)
   p = tuning();
   g.hop = hop;
   g.win = win;
@@ -276,7 +309,6 @@ function g = geometry(fs, opt, hop, win, n)
   g.R = max(ceil((win + g.fhi) / 2) + 1, ...
             ceil((g.cwin + g.chi + g.bc) * q / 2) + q + g.h + 1);
   g.c0 = g.R;
-  g.nf = max(0, floor((n - 2 * g.R - 1) / hop) + 1);
   g.p = p;
 end
 
@@ -289,7 +321,7 @@ end
 % ---------------------------------------------------------------------------
 % One channel.
 
-function [f0, ap, pv] = track_channel(x, c, g, opt, fs)
+function [f0, ap, pv] = track_channel(x, c, g, opt, fs, allfinite)
   p = g.p;
   nf = g.nf;
   K = p.ncand;
@@ -297,6 +329,11 @@ function [f0, ap, pv] = track_channel(x, c, g, opt, fs)
   LL = zeros(K, nf);                         % candidate log-periods
   E = zeros(1, nf);                          % frame levels (coarse power)
   bad = false(1, nf);                        % frames reaching non-finite samples
+  if allfinite
+    g.nonfin = zeros(0, 1);
+  else
+    g.nonfin = nonfinite(x, c);
+  end
   for j0 = 0:p.chunk:nf-1
     j = j0:min(j0 + p.chunk, nf) - 1;
     [V(:, j + 1), LL(:, j + 1), E(j + 1), bad(j + 1)] = coarse_chunk(x, c, j, g, opt, fs);
@@ -326,8 +363,8 @@ function [f0, ap, pv] = track_channel(x, c, g, opt, fs)
   lagc(has) = exp(LL(sub2ind([K, nf], B(has), idx)));
   lagf = NaN(nf, 1);
   ap = ones(nf, 1);
-  for j0 = 0:p.chunk:nf-1
-    j = j0:min(j0 + p.chunk, nf) - 1;
+  for j0 = 0:p.finechunk:nf-1
+    j = j0:min(j0 + p.finechunk, nf) - 1;
     j = j(has(j + 1));
     if ~isempty(j)
       [lagf(j + 1), ap(j + 1)] = fine_chunk(x, c, j, lagc(j + 1), g);
@@ -339,17 +376,38 @@ function [f0, ap, pv] = track_channel(x, c, g, opt, fs)
   f0(~(pv >= opt.voicing & has.')) = NaN;
 end
 
-function seg = segment(x, c, a, b)
-  % Samples a..b-1 (0-based) of channel c as doubles, zero outside the
-  % signal and in place of non-finite samples; ok marks the finite ones.
+function k = nonfinite(x, c)
+  % Places of the non-finite samples of channel c (0-based, ascending),
+  % scanned a block at a time, so that no temporary grows with the
+  % recording.
   n = size(x, 1);
-  seg = zeros(b - a, 1);
-  ia = max(a, 0);
-  ib = min(b, n);
-  if ib > ia
-    seg(ia - a + 1 : ib - a) = double(x(ia + 1 : ib, c));
+  blk = 65536;
+  k = cell(ceil(n / blk), 1);
+  for a = 0:blk:n-1
+    b = min(a + blk, n);
+    k{a / blk + 1} = find(~isfinite(x(a + 1 : b, c))) + (a - 1);
   end
-  seg(~isfinite(seg)) = 0;
+  k = vertcat(k{:}, zeros(0, 1));
+end
+
+function seg = segment(x, c, a, b, nonfin)
+  % Samples a..b-1 (0-based) of channel c as doubles, zero outside the
+  % signal and in place of the non-finite samples at nonfin (0-based).
+  n = size(x, 1);
+  if a >= 0 && b <= n
+    seg = double(x(a + 1 : b, c));
+  else
+    seg = zeros(b - a, 1);
+    ia = max(a, 0);
+    ib = min(b, n);
+    if ib > ia
+      seg(ia - a + 1 : ib - a) = double(x(ia + 1 : ib, c));
+    end
+  end
+  if ~isempty(nonfin)
+    k = nonfin(nonfin >= a & nonfin < b);
+    seg(k - a + 1) = 0;
+  end
 end
 
 function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
@@ -366,19 +424,20 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   m1 = (b0 + nb) * g.bc + g.chi;                % coarse samples m0 .. m1-1
   a = m0 * q - g.h;
   b = (m1 - 1) * q + g.h + 1;
-  seg = segment(x, c, a, b);
+  seg = segment(x, c, a, b, g.nonfin);
 
   % Frames that reach a non-finite sample: within R of their centre.
-  n = size(x, 1);
   ra = ctr(1) - g.R;
   rb = ctr(end) + g.R + 1;
-  nonfin = ~isfinite(x(ra + 1 : rb, c));
-  if any(nonfin)
+  k = g.nonfin(g.nonfin >= ra & g.nonfin < rb);
+  if isempty(k)
+    bad = false(1, numel(j));
+  else
+    nonfin = false(rb - ra, 1);
+    nonfin(k - ra + 1) = true;
     cnt = [0; cumsum(nonfin)];
     lo = ctr - g.R - ra;
     bad = (cnt(lo + 2 * g.R + 2) - cnt(lo + 1)).' > 0;
-  else
-    bad = false(1, numel(j));
   end
 
   % Low-pass filter and decimate: xc(m) = sum over k of b(k) seg(m*q + k),
@@ -386,10 +445,14 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   nc = m1 - m0;
   if q > 1
     R = columns(g.bq);
+    % Each tap column is summed over all columns of X and the wanted
+    % stretch taken after, which spares copying a shifted X per tap.
     X = reshape([seg; zeros(q * (nc + R - 1) - numel(seg), 1)], q, nc + R - 1);
-    xc = sum(g.bq(:, 1) .* X(:, 1:nc), 1);
+    S = sum(g.bq(:, 1) .* X, 1);
+    xc = S(1:nc);
     for r = 2:R
-      xc = xc + sum(g.bq(:, r) .* X(:, r:r+nc-1), 1);
+      S = sum(g.bq(:, r) .* X, 1);
+      xc = xc + S(r:r+nc-1);
     end
     xc = xc.';
   else
@@ -410,8 +473,9 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   D = Ds(idx);
   P = Ps(idx);
   E = P(1, :) / (2 * g.cwin);
-  A = D(2:end, :) ./ P(2:end, :);
-  A(P(2:end, :) == 0) = 1;
+  P = P(2:end, :);
+  A = D(2:end, :) ./ P;
+  A(P == 0) = 1;
   lags = g.clags(2:end);
 
   % Interior local minima between the period bounds: dip k at row ii(k)
@@ -461,9 +525,14 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   score = val + p.octave * log2(lag / g.lagmin);
   % Scores lie within [0, 10): one sort on frame + score / 10 orders the
   % dips by frame, best first.
+  % The dips come in order of frame (jj ascending), so the sorted order
+  % keeps each frame's dips together where they were, and a frame's rank
+  % counts from the first of its dips.
   [~, o] = sort(jj + min(score, 9) / 10);
-  first = accumarray(jj, (1:numel(jj)).', [nfc, 1], @min);
-  rank = (1:numel(o)).' - first(jj(o));
+  nd = numel(jj);
+  start = [true; jj(2:end) ~= jj(1:end-1)];
+  first = find(start);
+  rank = (1:nd).' - first(cumsum(start));
   keep = o(rank < K);
   kr = rank(rank < K) + 1;
   idx = kr + (jj(keep) - 1) * K;
@@ -517,7 +586,7 @@ function [m, i, A, L] = fine_lags(x, c, j, ctr, g)
   s = g.c0 + j * g.hop - round((g.win + ctr) / 2);   % window starts
   a = min(s);
   b = max(s + g.win + ctr + r) + 1;
-  seg = segment(x, c, a, b);
+  seg = segment(x, c, a, b, g.nonfin);
   [D, P] = framediff(seg, s - a, g.win, L);
   A = D ./ P;
   A(P == 0) = 1;

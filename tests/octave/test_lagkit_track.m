@@ -312,6 +312,59 @@
 %! endfor
 
 %!test
+%! ## non-finite samples are looked for per channel: a NaN in one channel
+%! ## leaves the others exactly as alone, and finite samples whose sum
+%! ## overflows (single precision near its largest value) count as finite
+%! rand ("seed", 24);
+%! randn ("seed", 24);
+%! x = [make_signal(150, fs, 1), make_signal(220, fs, 1)];
+%! y = x;
+%! y(4000, 1) = NaN;
+%! [f0, ap, t, pv] = lagkit_track (y, fs);
+%! [f2, a2, ~, p2] = lagkit_track (x(:, 2), fs);
+%! assert (f0(:, 2), f2);
+%! assert (ap(:, 2), a2);
+%! assert (pv(:, 2), p2);
+%! [f1, a1, ~, p1] = lagkit_track (y(:, 1), fs);
+%! assert (f0(:, 1), f1);
+%! assert (ap(:, 1), a1);
+%! assert (any (isnan (ap(:, 1))) && ! any (isnan (ap(:, 2))));
+%! s = single (x(:, 1));
+%! s(1:20) = realmax ("single");
+%! assert (isinf (sum (s)));
+%! [fs1, as1, ~, ps1] = lagkit_track (s, fs);
+%! [fd1, ad1, ~, pd1] = lagkit_track (double (s), fs);
+%! assert (fs1, fd1);
+%! assert (as1, ad1);
+%! assert (ps1, pd1);
+%! assert (! any (isnan (as1)));
+
+%!test
+%! ## calls one after another with other rates and options give what each
+%! ## gives in a fresh session (nothing of one call's setup carries over)
+%! rand ("seed", 25);
+%! randn ("seed", 25);
+%! x = make_signal (180, fs, 0.5);
+%! y = x(1:2:end);
+%! ## each call differs from the one before in one setting (the last in the
+%! ## rate alone: the same hop and window in samples)
+%! calls = {{x, fs, "Window", 0.03}, ...
+%!          {x, fs, "Window", 0.03, "Hop", 0.01}, ...
+%!          {x, fs, "Window", 0.03, "Hop", 0.01, "Lowest", 100}, ...
+%!          {x, fs, "Window", 0.03, "Hop", 0.01, "Lowest", 100, "Highest", 500}, ...
+%!          {x, fs, "Window", 0.02, "Hop", 0.01, "Lowest", 100, "Highest", 500}, ...
+%!          {y, fs / 2, "Window", 0.04, "Hop", 0.02, "Lowest", 100, "Highest", 500}};
+%! for i = 1:numel (calls)
+%!   [f, a, t, p] = lagkit_track (calls{i}{:});
+%!   clear lagkit_track
+%!   [f1, a1, t1, p1] = lagkit_track (calls{i}{:});
+%!   assert (f, f1);
+%!   assert (a, a1);
+%!   assert (t, t1);
+%!   assert (p, p1);
+%! endfor
+
+%!test
 %! ## a burst 140 dB above the tone that follows it changes nothing after
 %! ## the frames that reach it: window sums are made afresh for each frame
 %! rand ("seed", 22);
