@@ -291,22 +291,28 @@ function files = find_recordings(folder, seen)
     return
   end
   seen{end + 1} = real;
-  d = dir(folder);
-  [names, k] = sort({d.name});
-  folders = [d(k).isdir];
+  if exist('OCTAVE_VERSION', 'builtin')
+    names = readdir(folder).';       % much faster than dir
+  else
+    d = dir(folder);
+    names = {d.name};
+  end
+  names = sort(names(~strncmp(names, '.', 1)));
+  if isempty(names)
+    return
+  end
+  if folder(end) ~= filesep
+    folder = [folder filesep];
+  end
+  paths = strcat(folder, names);
+  % A name's extension as fileparts gives it: from its last dot.
+  e = regexp(names, '\.[^.]*$', 'match', 'once');
+  wanted = ismember(lower(e), exts);
   for k = 1:numel(names)
-    n = names{k};
-    if n(1) == '.'
-      continue
-    end
-    p = fullfile(folder, n);
-    if folders(k)
-      files = [files, find_recordings(p, seen)];
-    else
-      [~, ~, e] = fileparts(n);
-      if any(strcmpi(e, exts))
-        files{end + 1} = p;
-      end
+    if isfolder(paths{k})
+      files = [files, find_recordings(paths{k}, seen)];
+    elseif wanted(k)
+      files{end + 1} = paths{k};
     end
   end
 end
@@ -352,29 +358,60 @@ function tasks = make_tasks(files, missing, root, opt)
   % One task per recording, and a failed one per missing path.
   ext = struct('csv', '.csv', 'tsv', '.tsv', 'pitchtier', '.PitchTier', 'json', '.json');
   n = numel(files);
-  tasks = struct('input', [files, missing], 'output', '', 'reason', '', ...
-                 'format', opt.format, 'unvoiced', opt.unvoiced, ...
-                 'topts', {opt.topts}, 'options', options_text(opt.topts), ...
-                 'version', lagkit_version(), 'bytes', 0, 'worker', false, ...
-                 'threads', 1);
-  names = containers.Map();
+  outs = cell(1, n);
+  bytes = zeros(1, n);
+  last = [];                           % the previous recording's folder
   for i = 1:n
     rel = relative_to(files{i}, root);
-    [folder, name] = fileparts(rel);
-    out = fullfile(opt.outdir, folder, [name ext.(opt.format)]);
-    if isKey(names, out)
-      tasks(i).reason = sprintf('output %s is already that of %s', out, names(out));
-    else
-      names(out) = files{i};
+    % rel's folder, name and extension as fileparts splits them
+    s = find(rel == filesep, 1, 'last');
+    if isempty(s)
+      s = 0;
     end
-    tasks(i).output = out;
-    d = dir(files{i});
-    if ~isempty(d)
-      tasks(i).bytes = d(1).bytes;
+    e = find(rel == '.', 1, 'last');
+    if isempty(e) || e <= s
+      e = numel(rel) + 1;
     end
+    folder = rel(1 : max(s - 1, s == 1));
+    if ~isequal(folder, last)
+      % fullfile(outdir, folder, N) for any name N without a separator
+      prefix = fullfile(opt.outdir, folder, 'N');
+      prefix = prefix(1:end-1);
+      last = folder;
+    end
+    outs{i} = [prefix rel(s + 1 : e - 1) ext.(opt.format)];
+    bytes(i) = file_bytes(files{i});
   end
-  for i = n + 1 : numel(tasks)
-    tasks(i).reason = 'no such file or folder';
+  reasons = repmat({''}, 1, n);
+  % An output name taken by an earlier recording fails the later ones.
+  [~, first, j] = unique(outs, 'first');
+  first = first(j);
+  for i = find(first(:).' ~= 1:n)
+    reasons{i} = sprintf('output %s is already that of %s', outs{i}, files{first(i)});
+  end
+  reasons(end + 1 : end + numel(missing)) = {'no such file or folder'};
+  outs(end + 1 : end + numel(missing)) = {''};
+  bytes(end + 1 : end + numel(missing)) = 0;
+  tasks = struct('input', [files, missing], 'output', outs, 'reason', reasons, ...
+                 'format', opt.format, 'unvoiced', opt.unvoiced, ...
+                 'topts', {opt.topts}, 'options', options_text(opt.topts), ...
+                 'version', lagkit_version(), 'bytes', num2cell(bytes), 'worker', false, ...
+                 'threads', 1);
+end
+
+function b = file_bytes(file)
+  % The file's size (a link's target's), 0 when it cannot be read.
+  b = 0;
+  if exist('OCTAVE_VERSION', 'builtin')
+    [st, err] = stat(file);
+    if err == 0
+      b = st.size;
+    end
+  else
+    d = dir(file);
+    if ~isempty(d)
+      b = d(1).bytes;
+    end
   end
 end
 
@@ -597,12 +634,22 @@ function ok = current(old, key, folder)
     outs = num2cell(outs);
   end
   for i = 1:numel(outs)
-    d = dir(fullfile(folder, outs{i}.file));
-    if numel(d) ~= 1 || d.isdir || d.bytes ~= outs{i}.size
+    if ~is_file_of_size([folder filesep outs{i}.file], outs{i}.size)
       return
     end
   end
   ok = true;
+end
+
+function ok = is_file_of_size(file, bytes)
+  % FILE is there, not a folder, and has BYTES bytes.
+  if exist('OCTAVE_VERSION', 'builtin')
+    [st, err] = stat(file);
+    ok = err == 0 && ~S_ISDIR(st.mode) && st.size == bytes;
+  else
+    d = dir(file);
+    ok = numel(d) == 1 && ~d.isdir && d.bytes == bytes;
+  end
 end
 
 function old = read_record(file)
