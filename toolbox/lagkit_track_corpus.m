@@ -460,15 +460,20 @@ function results = run_tasks(tasks, opt, t0)
     if ~parallel
       out = {track_one(part{1})};
     elseif octave
-      % Sent to the workers in chunks (fewer round trips), each chunk
-      % dealt every nc-th recording of the size order, so that the chunks
-      % weigh about the same.
-      out = cell(size(part));
-      nc = min(numel(part), 4 * jobs);
-      deal_order = reshape([1:numel(part), zeros(1, mod(-numel(part), nc))], nc, []).';
-      deal_order = deal_order(deal_order > 0);
-      out(deal_order) = parcellfun(jobs, @track_one, part(deal_order), ...
-                                   'UniformOutput', false, 'ChunksPerProc', 4);
+      % One recording at a time, biggest first, to whichever worker is
+      % free: the last ones to finish are the shortest. Only text goes
+      % to the workers and back (what is common to every task travels
+      % once, in the function): passing structs costs the parent about a
+      % millisecond per recording, which the workers would wait for.
+      common = rmfield(tasks(idx(1)), {'input', 'output', 'reason', 'bytes'});
+      one = @track_job;
+      [st, why, sec] = parcellfun(jobs, @(in, out) one(common, in, out), ...
+                                  {tasks(idx).input}, {tasks(idx).output}, ...
+                                  'UniformOutput', false);
+      out = cellfun(@(i, o, a, b, c) struct('status', a, 'input', i, 'output', o, ...
+                                            'reason', b, 'seconds', c), ...
+                    {tasks(idx).input}, {tasks(idx).output}, st(:).', why(:).', sec(:).', ...
+                    'UniformOutput', false);
     else
       out = cell(size(part));
       parfor j = 1:numel(part)
@@ -550,8 +555,19 @@ end
 function r = track_one(task)
   % One recording tracked, its old record removed first and the new one
   % written after its outputs; a failure becomes the result's reason.
-  r = struct('status', 'failed', 'input', task.input, 'output', task.output, ...
-             'reason', '', 'seconds', 0);
+  [status, reason, seconds] = track_job(task, task.input, task.output);
+  r = struct('status', status, 'input', task.input, 'output', task.output, ...
+             'reason', reason, 'seconds', seconds);
+end
+
+function [status, reason, seconds] = track_job(task, input, output)
+  % track_one's work for recording INPUT and output name OUTPUT, the rest
+  % of the task from TASK.
+  task.input = input;
+  task.output = output;
+  status = 'failed';
+  reason = '';
+  seconds = 0;
   if task.worker
     % A worker stopped by a signal leaves no workspace dump behind, and
     % its modules share the cores with the other workers' (a module that
@@ -577,10 +593,10 @@ function r = track_one(task)
                                         'Format', task.format, ...
                                         'Unvoiced', task.unvoiced, task.topts{:});
     write_record(record, task.input, key, written, info.seconds);
-    r.status = 'done';
-    r.seconds = info.seconds;
+    status = 'done';
+    seconds = info.seconds;
   catch err
-    r.reason = strip_prefix(err.message, task.input);
+    reason = strip_prefix(err.message, task.input);
   end
 end
 
