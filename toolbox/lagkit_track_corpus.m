@@ -683,9 +683,8 @@ end
 function write_record(file, input, key, written, seconds)
   outs = cell(1, numel(written));
   for i = 1:numel(written)
-    d = dir(written{i});
     [~, name, ext] = fileparts(written{i});
-    outs{i} = struct('file', [name ext], 'size', d.bytes);
+    outs{i} = struct('file', [name ext], 'size', file_bytes(written{i}));
   end
   rec = key;
   rec.input = input;
