@@ -10,7 +10,11 @@
 ## speed-up the machine itself gives as many processes at that time
 ## (copies of a fixed loop run at once), and its load average before
 ## the runs: on a machine busy with other work, compare the speed-up
-## with the machine's, not with the number of workers. FOLDER defaults
+## with the machine's, not with the number of workers. (The parallel
+## package keeps its worker processes between calls with the same
+## number of workers, so the second run of each pair finds them
+## started: a cold lagkit-track run adds their start, about 0.6 s for
+## 8.) FOLDER defaults
 ## to the English prompts of Debian's asterisk-core-sounds-en-wav. The
 ## recordings are read once before the first run, so that every run
 ## finds them in the page cache. Then the start-up of the shell command
