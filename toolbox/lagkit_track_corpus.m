@@ -291,22 +291,28 @@ function files = find_recordings(folder, seen)
     return
   end
   seen{end + 1} = real;
-  d = dir(folder);
-  [names, k] = sort({d.name});
-  folders = [d(k).isdir];
+  if exist('OCTAVE_VERSION', 'builtin')
+    names = readdir(folder).';       % much faster than dir
+  else
+    d = dir(folder);
+    names = {d.name};
+  end
+  names = sort(names(~strncmp(names, '.', 1)));
+  if isempty(names)
+    return
+  end
+  if folder(end) ~= filesep
+    folder = [folder filesep];
+  end
+  paths = strcat(folder, names);
+  % A name's extension as fileparts gives it: from its last dot.
+  e = regexp(names, '\.[^.]*$', 'match', 'once');
+  wanted = ismember(lower(e), exts);
   for k = 1:numel(names)
-    n = names{k};
-    if n(1) == '.'
-      continue
-    end
-    p = fullfile(folder, n);
-    if folders(k)
-      files = [files, find_recordings(p, seen)];
-    else
-      [~, ~, e] = fileparts(n);
-      if any(strcmpi(e, exts))
-        files{end + 1} = p;
-      end
+    if isfolder(paths{k})
+      files = [files, find_recordings(paths{k}, seen)];
+    elseif wanted(k)
+      files{end + 1} = paths{k};
     end
   end
 end
@@ -352,29 +358,60 @@ function tasks = make_tasks(files, missing, root, opt)
   % One task per recording, and a failed one per missing path.
   ext = struct('csv', '.csv', 'tsv', '.tsv', 'pitchtier', '.PitchTier', 'json', '.json');
   n = numel(files);
-  tasks = struct('input', [files, missing], 'output', '', 'reason', '', ...
-                 'format', opt.format, 'unvoiced', opt.unvoiced, ...
-                 'topts', {opt.topts}, 'options', options_text(opt.topts), ...
-                 'version', lagkit_version(), 'bytes', 0, 'worker', false, ...
-                 'threads', 1);
-  names = containers.Map();
+  outs = cell(1, n);
+  bytes = zeros(1, n);
+  last = [];                           % the previous recording's folder
   for i = 1:n
     rel = relative_to(files{i}, root);
-    [folder, name] = fileparts(rel);
-    out = fullfile(opt.outdir, folder, [name ext.(opt.format)]);
-    if isKey(names, out)
-      tasks(i).reason = sprintf('output %s is already that of %s', out, names(out));
-    else
-      names(out) = files{i};
+    % rel's folder, name and extension as fileparts splits them
+    s = find(rel == filesep, 1, 'last');
+    if isempty(s)
+      s = 0;
     end
-    tasks(i).output = out;
-    d = dir(files{i});
-    if ~isempty(d)
-      tasks(i).bytes = d(1).bytes;
+    e = find(rel == '.', 1, 'last');
+    if isempty(e) || e <= s
+      e = numel(rel) + 1;
     end
+    folder = rel(1 : max(s - 1, s == 1));
+    if ~isequal(folder, last)
+      % fullfile(outdir, folder, N) for any name N without a separator
+      prefix = fullfile(opt.outdir, folder, 'N');
+      prefix = prefix(1:end-1);
+      last = folder;
+    end
+    outs{i} = [prefix rel(s + 1 : e - 1) ext.(opt.format)];
+    bytes(i) = file_bytes(files{i});
   end
-  for i = n + 1 : numel(tasks)
-    tasks(i).reason = 'no such file or folder';
+  reasons = repmat({''}, 1, n);
+  % An output name taken by an earlier recording fails the later ones.
+  [~, first, j] = unique(outs, 'first');
+  first = first(j);
+  for i = find(first(:).' ~= 1:n)
+    reasons{i} = sprintf('output %s is already that of %s', outs{i}, files{first(i)});
+  end
+  reasons(end + 1 : end + numel(missing)) = {'no such file or folder'};
+  outs(end + 1 : end + numel(missing)) = {''};
+  bytes(end + 1 : end + numel(missing)) = 0;
+  tasks = struct('input', [files, missing], 'output', outs, 'reason', reasons, ...
+                 'format', opt.format, 'unvoiced', opt.unvoiced, ...
+                 'topts', {opt.topts}, 'options', options_text(opt.topts), ...
+                 'version', lagkit_version(), 'bytes', num2cell(bytes), 'worker', false, ...
+                 'threads', 1);
+end
+
+function b = file_bytes(file)
+  % The file's size (a link's target's), 0 when it cannot be read.
+  b = 0;
+  if exist('OCTAVE_VERSION', 'builtin')
+    [st, err] = stat(file);
+    if err == 0
+      b = st.size;
+    end
+  else
+    d = dir(file);
+    if ~isempty(d)
+      b = d(1).bytes;
+    end
   end
 end
 
@@ -423,15 +460,20 @@ function results = run_tasks(tasks, opt, t0)
     if ~parallel
       out = {track_one(part{1})};
     elseif octave
-      % Sent to the workers in chunks (fewer round trips), each chunk
-      % dealt every nc-th recording of the size order, so that the chunks
-      % weigh about the same.
-      out = cell(size(part));
-      nc = min(numel(part), 4 * jobs);
-      deal_order = reshape([1:numel(part), zeros(1, mod(-numel(part), nc))], nc, []).';
-      deal_order = deal_order(deal_order > 0);
-      out(deal_order) = parcellfun(jobs, @track_one, part(deal_order), ...
-                                   'UniformOutput', false, 'ChunksPerProc', 4);
+      % One recording at a time, biggest first, to whichever worker is
+      % free: the last ones to finish are the shortest. Only text goes
+      % to the workers and back (what is common to every task travels
+      % once, in the function): passing structs costs the parent about a
+      % millisecond per recording, which the workers would wait for.
+      common = rmfield(tasks(idx(1)), {'input', 'output', 'reason', 'bytes'});
+      one = @track_job;
+      [st, why, sec] = parcellfun(jobs, @(in, out) one(common, in, out), ...
+                                  {tasks(idx).input}, {tasks(idx).output}, ...
+                                  'UniformOutput', false);
+      out = cellfun(@(i, o, a, b, c) struct('status', a, 'input', i, 'output', o, ...
+                                            'reason', b, 'seconds', c), ...
+                    {tasks(idx).input}, {tasks(idx).output}, st(:).', why(:).', sec(:).', ...
+                    'UniformOutput', false);
     else
       out = cell(size(part));
       parfor j = 1:numel(part)
@@ -513,8 +555,19 @@ end
 function r = track_one(task)
   % One recording tracked, its old record removed first and the new one
   % written after its outputs; a failure becomes the result's reason.
-  r = struct('status', 'failed', 'input', task.input, 'output', task.output, ...
-             'reason', '', 'seconds', 0);
+  [status, reason, seconds] = track_job(task, task.input, task.output);
+  r = struct('status', status, 'input', task.input, 'output', task.output, ...
+             'reason', reason, 'seconds', seconds);
+end
+
+function [status, reason, seconds] = track_job(task, input, output)
+  % track_one's work for recording INPUT and output name OUTPUT, the rest
+  % of the task from TASK.
+  task.input = input;
+  task.output = output;
+  status = 'failed';
+  reason = '';
+  seconds = 0;
   if task.worker
     % A worker stopped by a signal leaves no workspace dump behind, and
     % its modules share the cores with the other workers' (a module that
@@ -540,10 +593,10 @@ function r = track_one(task)
                                         'Format', task.format, ...
                                         'Unvoiced', task.unvoiced, task.topts{:});
     write_record(record, task.input, key, written, info.seconds);
-    r.status = 'done';
-    r.seconds = info.seconds;
+    status = 'done';
+    seconds = info.seconds;
   catch err
-    r.reason = strip_prefix(err.message, task.input);
+    reason = strip_prefix(err.message, task.input);
   end
 end
 
@@ -597,12 +650,22 @@ function ok = current(old, key, folder)
     outs = num2cell(outs);
   end
   for i = 1:numel(outs)
-    d = dir(fullfile(folder, outs{i}.file));
-    if numel(d) ~= 1 || d.isdir || d.bytes ~= outs{i}.size
+    if ~is_file_of_size([folder filesep outs{i}.file], outs{i}.size)
       return
     end
   end
   ok = true;
+end
+
+function ok = is_file_of_size(file, bytes)
+  % FILE is there, not a folder, and has BYTES bytes.
+  if exist('OCTAVE_VERSION', 'builtin')
+    [st, err] = stat(file);
+    ok = err == 0 && ~S_ISDIR(st.mode) && st.size == bytes;
+  else
+    d = dir(file);
+    ok = numel(d) == 1 && ~d.isdir && d.bytes == bytes;
+  end
 end
 
 function old = read_record(file)
@@ -620,9 +683,8 @@ end
 function write_record(file, input, key, written, seconds)
   outs = cell(1, numel(written));
   for i = 1:numel(written)
-    d = dir(written{i});
     [~, name, ext] = fileparts(written{i});
-    outs{i} = struct('file', [name ext], 'size', d.bytes);
+    outs{i} = struct('file', [name ext], 'size', file_bytes(written{i}));
   end
   rec = key;
   rec.input = input;

@@ -246,28 +246,25 @@ end
 
 function txt = table_text(t, names, values, sep, unvoiced)
   % Header and one line per frame: time, then each output channel by channel.
-  nf = numel(t);
   nc = size(values{1}, 2);
   nv = numel(names);
   head = {'time'};
-  cols = cell(nf, 1 + nc * nv);
-  cols(:, 1) = num_text(t, 'NaN');
-  if strcmp(unvoiced, 'empty')
-    missing = '';
-  else
-    missing = 'NaN';
-  end
+  cols = zeros(numel(t), 1 + nc * nv);
+  cols(:, 1) = t(:);
   k = 1;
   for c = 1:nc
     for v = 1:nv
       k = k + 1;
       head{k} = sprintf('%s_%d', names{v}, c);
-      cols(:, k) = num_text(values{v}(:, c), missing);
+      cols(:, k) = values{v}(:, c);
     end
   end
-  fmt = [repmat(['%s' sep], 1, numel(head) - 1) '%s\n'];
-  cols = cols.';
-  txt = [sprintf(fmt, head{:}) sprintf(fmt, cols{:})];
+  body = num_rows(cols, sep, '\n');
+  if strcmp(unvoiced, 'empty')
+    % Every missing value is a whole "NaN" field, and none is the time's.
+    body = strrep(body, [sep 'NaN'], sep);
+  end
+  txt = [strjoin(head, sep) sprintf('\n') body];
 end
 
 function txt = pitchtier_text(t, f0, seconds)
@@ -344,7 +341,11 @@ function s = json_value(v, name)
 end
 
 function s = json_numbers(v)
-  s = strjoin(num_text(v, 'null').', ',');
+  % Comma-separated, a missing or infinite value as null.
+  v = double(v(:));
+  v(isinf(v)) = NaN;
+  s = strrep(num_rows(v, '', ','), 'NaN', 'null');
+  s = s(1:end-1);
 end
 
 function s = json_string(s)
@@ -382,6 +383,40 @@ function c = num_text(v, missing)
   c(isnan(v)) = {missing};
   if strcmp(missing, 'null')
     c(isinf(v)) = {missing};
+  end
+end
+
+function txt = num_rows(m, sep, eol)
+  % The rows of M as text, each value as num_text writes it (NaN as
+  % "NaN"), the values of a row separated by SEP and each row ended by
+  % EOL: one sprintf over the whole matrix, each value's digits given
+  % with it.
+  [nr, nc] = size(m);
+  if nr == 0 || nc == 0
+    txt = '';
+    return
+  end
+  m = double(m);
+  m(isnan(m)) = NaN;
+  a = zeros(2 * nc, nr);
+  a(1:2:end, :) = reshape(num_digits(m(:)), nr, nc).';
+  a(2:2:end, :) = m.';
+  txt = sprintf([repmat(['%.*g' sep], 1, nc - 1) '%.*g' eol], a);
+end
+
+function d = num_digits(v)
+  % For each value of the column V the fewest of 15, 16, 17 significant
+  % digits whose text reads back as the same double (15 for a value
+  % that is not finite).
+  d = repmat(15, size(v));
+  back = read_numbers(sprintf('%.15g\n', v), numel(v));
+  for digits = [16 17]
+    bad = find(back ~= v & isfinite(v));
+    if isempty(bad)
+      break
+    end
+    d(bad) = digits;
+    back(bad) = read_numbers(sprintf(sprintf('%%.%dg\\n', digits), v(bad)), numel(bad));
   end
 end
 

@@ -3,18 +3,23 @@
 ##
 ## Tracks a corpus of recordings with lagkit_track_corpus (CSV output, the
 ## tracker's defaults) with each number of worker processes in JOBS
-## (default 1, 2, 4 and every core), each run into a fresh output folder,
-## and prints per run the wall time, hours of audio per minute of wall
-## time, the speed-up over one worker and the scaling efficiency
-## (speed-up / workers); beside them, the speed-up the machine itself
-## gives as many processes at that time (copies of a fixed loop run at
-## once), and its load average before the run: on a machine busy with
-## other work, compare the speed-up with the machine's, not with the
-## number of workers. FOLDER defaults to the English prompts of
-## Debian's asterisk-core-sounds-en-wav. The recordings are read once
-## before the first run, so that every run finds them in the page cache.
-## Then the start-up of the shell command lagkit-track: --help, one short
-## recording on one worker, and Octave's own start, medians of 5.
+## (default 1, 2, 4 and every core), each run twice into a fresh output
+## folder, and prints per number of workers the better wall time, hours
+## of audio per minute of wall time, the speed-up over one worker and
+## the scaling efficiency (speed-up / workers); beside them, the
+## speed-up the machine itself gives as many processes at that time
+## (copies of a fixed loop run at once), and its load average before
+## the runs: on a machine busy with other work, compare the speed-up
+## with the machine's, not with the number of workers. (The parallel
+## package keeps its worker processes between calls with the same
+## number of workers, so the second run of each pair finds them
+## started: a cold lagkit-track run adds their start, about 0.6 s for
+## 8.) FOLDER defaults
+## to the English prompts of Debian's asterisk-core-sounds-en-wav. The
+## recordings are read once before the first run, so that every run
+## finds them in the page cache. Then the start-up of the shell command
+## lagkit-track: --help, one short recording on one worker, and
+## Octave's own start, medians of 5.
 function bench_corpus (folder, jobs)
   if (nargin < 1 || isempty (folder))
     folder = "/usr/share/asterisk/sounds/en_US_f_Allison";
@@ -48,9 +53,15 @@ function bench_corpus (folder, jobs)
     out = fullfile (base, sprintf ("jobs%d", j));
     load = strtrim (fileread ("/proc/loadavg"));
     load = strjoin (strsplit (load)(1:3), " ");
-    t0 = tic ();
-    r = lagkit_track_corpus (folder, out, "Jobs", j, "Progress", false);
-    wall = toc (t0);
+    ## The best of two runs, each into a fresh folder: on a shared
+    ## machine one run alone can land on a busy moment.
+    wall = Inf;
+    for rep = 1:2
+      t0 = tic ();
+      r = lagkit_track_corpus (folder, sprintf ("%s-%d", out, rep), ...
+                               "Jobs", j, "Progress", false);
+      wall = min (wall, toc (t0));
+    endfor
     if (j == 1)
       wall1 = wall;
     endif
