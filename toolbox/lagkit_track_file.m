@@ -21,9 +21,8 @@ function [written, info] = lagkit_track_file(in, out, varargin)
 %     csv, tsv    a header line, then one line per frame: time in seconds,
 %                 then each per-frame output of the tracker with one column
 %                 per channel, channel by channel:
-%                   time,f0_1,ap_1,f0_2,ap_2,...
-%                 (and pv_1, ... where the tracker gives a voicing
-%                 probability). Read back in Octave with
+%                   time,f0_1,ap_1,pv_1,f0_2,ap_2,pv_2,...
+%                 (pv: the voicing probability). Read back in Octave with
 %                 dlmread(out, ',', 1, 0, 'emptyvalue', NaN).
 %     pitchtier   Praat's short text PitchTier: the voiced frames as points
 %                 (time, f0), over 0 .. the recording's duration. One file
@@ -84,9 +83,6 @@ function [written, info] = lagkit_track_file(in, out, varargin)
   seconds = size(x, 1) / fs;
   names = {'f0', 'ap', 'pv'};
   values = {f0, ap, pv};
-  keep = ~cellfun(@isempty, values);
-  names = names(keep);
-  values = values(keep);
 
   switch fmt
     case 'csv'
@@ -220,28 +216,11 @@ function tf = is_text(v)
 end
 
 function [f0, ap, t, pv] = track(x, fs, opts)
-  % The tracker's outputs as frames in rows, one column per channel for
-  % f0, ap and pv, t one column; pv empty where the tracker gives none.
-  % A tracker with four outputs takes every channel at once; the earlier
-  % one, with three row outputs, takes one vector, so each channel is
-  % tracked on its own.
-  if nargout('lagkit_track') >= 4
-    [f0, ap, t, pv] = lagkit_track(x, fs, opts{:});
-    t = t(:);
-    return
-  end
-  nc = size(x, 2);
-  for c = 1:nc
-    [f, a, tc] = lagkit_track(x(:, c), fs, opts{:});
-    if c == 1
-      t = tc(:);
-      f0 = zeros(numel(t), nc);
-      ap = zeros(numel(t), nc);
-    end
-    f0(:, c) = f(:);
-    ap(:, c) = a(:);
-  end
-  pv = [];
+  % The tracker's outputs as written: frames in rows, one column per
+  % channel for f0, ap and pv, t one column. The one place that knows the
+  % tracker's call.
+  [f0, ap, t, pv] = lagkit_track(x, fs, opts{:});
+  t = t(:);
 end
 
 function txt = table_text(t, names, values, sep, unvoiced)
