@@ -584,8 +584,10 @@ function [status, reason, seconds] = track_job(task, input, output)
     end
     folder = fileparts(task.output);
     if ~isfolder(folder)
+      % Workers tracking two files of one folder create it at the same
+      % time: the one that loses the race finds it made, which is fine.
       [ok, msg] = mkdir(folder);
-      if ~ok
+      if ~ok && ~isfolder(folder)
         error('lagkit:track_corpus:outdir', '%s: %s', folder, msg);
       end
     end
