@@ -66,11 +66,7 @@ function lagkit_demo(wav, png)
   if isempty(files)
     fprintf('(no speech: install asterisk-core-sounds-en-wav or name a WAV file)\n');
   end
-  if nargout('lagkit_track') >= 4
-    fprintf('\nvoiced: frames whose voicing probability is at least 0.5 (option Voicing)\n');
-  else
-    fprintf('\nvoiced: frames whose aperiodicity is at most the voicing limit 0.35\n');
-  end
+  fprintf('\nvoiced: frames whose voicing probability is at least 0.5 (option Voicing)\n');
 
   plot_tracks(png, g, speech);
   fprintf('plot written to %s\n\n', png);
@@ -86,16 +82,11 @@ end
 
 function r = track_row(name, x, fs, varargin)
   % Tracks x and prints one row of the table. r holds the track as columns:
-  % f0, ap, t, and pv (voicing probability) where the tracker gives one.
-  r.pv = [];
+  % f0, ap, t and pv (voicing probability).
   tic;
-  if nargout('lagkit_track') >= 4
-    [f0, ap, t, pv] = lagkit_track(x, fs, varargin{:});
-    r.pv = pv(:);
-  else
-    [f0, ap, t] = lagkit_track(x, fs, varargin{:});
-  end
+  [f0, ap, t, pv] = lagkit_track(x, fs, varargin{:});
   took = toc;
+  r.pv = pv(:);
   r.f0 = f0(:);
   r.ap = ap(:);
   r.t = t(:);
@@ -181,20 +172,10 @@ function plot_tracks(png, g, speech)
     % Aperiodicity above 1 (noise, silence) is drawn at 1.
     subplot(2, ncol, ncol + 1 + i);
     ap = min(s.ap, 1);
-    % The voicing decision: pv against 0.5, or (a tracker without pv) ap
-    % against its limit.
-    if isempty(s.pv)
-      limit = 0.35;
-      label = 'voicing limit';
-      plot(s.t, ap, 'b.', [0 s.seconds], [limit limit], 'k--');
-      ylabel('aperiodicity');
-    else
-      limit = 0.5;
-      label = 'voiced where pv is above';
-      plot(s.t, ap, 'b.', s.t, s.pv, 'r-', [0 s.seconds], [limit limit], 'k--');
-      ylabel('ap (blue), voicing prob. (red)');
-    end
-    text(0.01 * s.seconds, limit, label, 'verticalalignment', 'bottom');
+    % The voicing decision: a frame is voiced where pv is at least 0.5.
+    plot(s.t, ap, 'b.', s.t, s.pv, 'r-', [0 s.seconds], [0.5 0.5], 'k--');
+    ylabel('ap (blue), voicing prob. (red)');
+    text(0.01 * s.seconds, 0.5, 'voiced where pv is above', 'verticalalignment', 'bottom');
     axis([0, s.seconds, 0, 1.05]);
     set(gca, 'ytick', 0:0.2:1);
     xlabel('time (s)');
