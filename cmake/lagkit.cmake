@@ -56,7 +56,7 @@ function(lagkit_add_module name)
   set(src ${PROJECT_SOURCE_DIR}/modules/${name}.cpp)
 
   if(LAGKIT_HOST_FILES)
-    add_library(${name}_mex MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+    add_library(${name}_mex MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
     target_include_directories(${name}_mex PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
     target_compile_options(${name}_mex PRIVATE ${LAGKIT_FP_FLAGS})
     target_link_libraries(${name}_mex PRIVATE mx mex)
@@ -91,7 +91,7 @@ function(lagkit_add_module name)
   endif()
 
   if(LAGKIT_OCTAVE_INCLUDE_DIRS)
-    add_library(${name}_octave MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+    add_library(${name}_octave MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
     target_include_directories(${name}_octave PRIVATE ${PROJECT_SOURCE_DIR}/frame)
     target_include_directories(${name}_octave SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
     target_compile_options(${name}_octave PRIVATE ${LAGKIT_FP_FLAGS})
@@ -116,7 +116,7 @@ function(lagkit_add_older_dll name)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}_dll.def
     CONTENT "LIBRARY \"${name}.dll\"\nEXPORTS\n  _mexFunction = mexFunction\n")
   add_library(${name}_dll MODULE ${PROJECT_SOURCE_DIR}/modules/${name}.cpp
-    ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/older_dll.rc
+    ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/older_dll.rc
     ${CMAKE_BINARY_DIR}/exports/${name}_dll.def)
   target_include_directories(${name}_dll PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
   target_compile_options(${name}_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LAGKIT_FP_FLAGS}>)

@@ -7,19 +7,7 @@
 #include <stdint.h>
 
 #include "mex.h"
-
-/* The modules' vector paths, chosen at run time (have_avx2), are built with
-   GCC or Clang on x86: LAGKIT_X86_SIMD where any vector path is built,
-   LAGKIT_X86_AVX2 where the AVX2 paths are. The tests also build every
-   module with LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2
-   path) to check each path on one machine. */
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(LAGKIT_NO_SIMD)
-#define LAGKIT_X86_SIMD 1
-#ifndef LAGKIT_NO_AVX2
-#define LAGKIT_X86_AVX2 1
-#endif
-#endif
+#include "sys.h"
 
 /* True exactly when a is numeric, not complex, not sparse and double. The
    predicates are asked in that order and asking stops at the first one that
@@ -34,16 +22,16 @@ int32_t trunc_to_int(double v);
    counts the modules hold. */
 bool too_large(const mxArray* a);
 
-/* The most bytes a call can hope to have at once: the machine's physical
-   memory, or the process's address-space limit where that is lower, and
-   never more than a pointer of this build can address. UINT64_MAX when the
-   system says neither. Asked afresh at every call (nothing is kept). */
-uint64_t memory_limit(void);
+/* True when a reports 2^31 or more elements in all (rows times columns,
+   counted in 64 bits). */
+bool too_many(const mxArray* a);
 
-/* True when this processor and its operating system run AVX2 code, and the
-   module was built with its AVX2 paths (the tests also build modules with
-   LAGKIT_NO_AVX2 or LAGKIT_NO_SIMD, for which this is false). */
-bool have_avx2(void);
+/* True when a holds exactly k elements, by its full-width counts: no
+   narrowing lets a huge matrix pass as a small one. */
+bool holds(const mxArray* a, size_t k);
+
+/* True when v is a whole number from lo to 2^31 - 1 (-0 counts as 0). */
+bool whole_in_range(double v, double lo);
 
 #ifdef __cplusplus
 extern "C" {

@@ -35,14 +35,6 @@ static void ddippicks(const double* d, const double* b, double* out, double t, i
     }
 }
 
-/* True when a holds exactly k elements, by its full-width counts: no
-   product is formed, so no count can wrap into a small one. */
-static bool holds(const mxArray* a, size_t k)
-{
-    const size_t rows = mxGetM(a), cols = mxGetN(a);
-    return rows != 0 && k % rows == 0 && cols == k / rows;
-}
-
 enum { in_d, in_b, in_t };
 enum { out_rows };
 

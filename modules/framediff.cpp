@@ -3,14 +3,6 @@
 // L = LAGS(i, j) (or LAGS(i) for all frames), each window summed on its own.
 #include "frame.h"
 
-#include <stdlib.h>
-#ifdef __linux__
-#include <sched.h>
-#endif
-
-#include <atomic>
-#include <thread>
-#include <vector>
 
 /* Every element is its own sum, started from 0 and taken in increasing k, so
    the paths below only change which elements are worked on side by side
@@ -265,18 +257,22 @@ static void frames(const double* x, const double* starts, const double* lags, pt
 /* Terms a thread should have at least, so that starting it pays. */
 static const double terms_per_thread = 1e6;
 
-/* Takes blocks of `chunk` frames from *next until none is left (64 bits:
-   the count runs past nf by a block per thread). */
-static void frames_shared(std::atomic<int64_t>* next, int32_t chunk, const double* x, const double* starts,
-                          int32_t nf, const double* lags, ptrdiff_t lag_step, int32_t nl, int32_t w, double* d,
-                          double* p, bool avx2)
+/* What a block of frames needs: framediff's arguments. */
+struct frames_job {
+    const double* x;
+    const double* starts;
+    const double* lags;
+    ptrdiff_t lag_step;
+    int32_t nl, w;
+    double *d, *p;
+    bool avx2;
+};
+
+static void frames_block(void* ctx, int64_t j0, int64_t j1)
 {
-    for (;;) {
-        const int64_t j0 = next->fetch_add(chunk);
-        if (j0 >= nf) return;
-        const int32_t j1 = nf - j0 < chunk ? nf : static_cast<int32_t>(j0 + chunk);
-        frames(x, starts, lags, lag_step, nl, w, d, p, static_cast<int32_t>(j0), j1, avx2);
-    }
+    const frames_job* f = static_cast<const frames_job*>(ctx);
+    frames(f->x, f->starts, f->lags, f->lag_step, f->nl, f->w, f->d, f->p, static_cast<int32_t>(j0),
+           static_cast<int32_t>(j1), f->avx2);
 }
 
 /* Fills the nl-by-nf matrices d and (when p is not null) p for frames
@@ -303,53 +299,12 @@ static void framediff(const double* x, const double* starts, int32_t nf, int32_t
     }
     // About eight blocks per thread.
     const int32_t chunk = nf / (8 * t) > 1 ? nf / (8 * t) : 1;
-    std::atomic<int64_t> next(0);
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(static_cast<size_t>(t - 1));
-        for (int32_t q = 1; q < t; q++)
-            pool.emplace_back(frames_shared, &next, chunk, x, starts, nf, lags, lag_step, nl, w, d, p, avx2);
-    } catch (...) {
-        // Fewer threads: the ones running and the caller's share the frames.
-    }
-    frames_shared(&next, chunk, x, starts, nf, lags, lag_step, nl, w, d, p, avx2);
-    for (std::thread& th : pool) th.join();
-}
-
-/* Threads for a large call: LAGKIT_THREADS when it holds a count from 1 to
-   256, otherwise one per processor this process may run on (on Linux its
-   affinity mask, so that a process confined to one core starts no threads),
-   at most 256. */
-static int32_t thread_count(void)
-{
-    const char* v = getenv("LAGKIT_THREADS");
-    if (v && *v) {
-        char* end = NULL;
-        const long n = strtol(v, &end, 10);
-        if (*end == '\0' && n >= 1 && n <= 256) return static_cast<int32_t>(n);
-    }
-    long h = static_cast<long>(std::thread::hardware_concurrency());
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) h = CPU_COUNT(&set);
-#endif
-    return h < 1 ? 1 : h > 256 ? 256 : static_cast<int32_t>(h);
+    frames_job job = {x, starts, lags, lag_step, nl, w, d, p, avx2};
+    share_work(nf, chunk, t, frames_block, &job);
 }
 
 enum { in_x, in_starts, in_w, in_lags };
 enum { out_d, out_p };
-
-/* True when a reports 2^31 or more elements. */
-static bool too_many(const mxArray* a)
-{
-    return static_cast<uint64_t>(mxGetM(a)) * static_cast<uint64_t>(mxGetN(a)) > static_cast<uint64_t>(INT32_MAX);
-}
-
-/* True when v is a whole number from lo to 2^31 - 1 (-0 counts as 0). */
-static bool whole_in_range(double v, double lo)
-{
-    return v >= lo && v <= 2147483647.0 && v == static_cast<double>(static_cast<int32_t>(v));
-}
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {

@@ -100,12 +100,6 @@ static void framepath(const double* v, const double* ll, const double* u, int32_
 enum { in_v, in_ll, in_u, in_jump, in_vuc };
 enum { out_b, out_m };
 
-/* True when a reports 2^31 or more elements. */
-static bool too_many(const mxArray* a)
-{
-    return static_cast<uint64_t>(mxGetM(a)) * static_cast<uint64_t>(mxGetN(a)) > static_cast<uint64_t>(INT32_MAX);
-}
-
 /* True when a holds one value, finite and at least 0. */
 static bool finite_non_negative(const mxArray* a)
 {

@@ -6,7 +6,7 @@ if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   foreach(m IN LISTS LAGKIT_BUILT_MODULES)
     add_executable(fuzz_replay_${m} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp
       ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_module.cpp
-      ${PROJECT_SOURCE_DIR}/modules/${m}.cpp ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+      ${PROJECT_SOURCE_DIR}/modules/${m}.cpp ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
     target_include_directories(fuzz_replay_${m} PRIVATE ${PROJECT_SOURCE_DIR}/frame
       ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/tests)
     target_compile_options(fuzz_replay_${m} PRIVATE ${LAGKIT_FP_FLAGS})
