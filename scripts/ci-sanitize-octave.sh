@@ -32,12 +32,13 @@ esac
 
 # The test files: all but those that build, install or package, or that
 # start another program.
-skip_names=" test_build_modules test_dist_matlab test_make_install test_pkg_install "
+# (the demo's test draws through gnuplot).
+skip_names=" test_build_modules test_dist_matlab test_make_install test_pkg_install test_lagkit_demo "
 tests=()
 for f in tests/octave/test_*.m; do
   name=$(basename "$f" .m)
   if [[ $skip_names == *" $name "* ]]; then
-    echo "skipped: $name (builds, installs or packages)"
+    echo "skipped: $name (builds, installs, packages or starts gnuplot)"
   elif grep -Eq '\<(system|unix|dos|popen|popen2|shell_cmd|fork|exec)[[:space:]]*\(' "$f"; then
     echo "skipped: $name (starts another program)"
   else

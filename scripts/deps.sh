@@ -4,7 +4,8 @@
 # Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms|accuracy|bench-track]
 #   modules    the Octave module files (make install, make dist)
 #   demo       those, and plotting and recorded speech for the demo
-#   build|test the tests too (GoogleTest, binutils' readelf)
+#   build|test the tests too (GoogleTest, binutils' readelf; gnuplot for the
+#              demo's test)
 #   accuracy, bench-track   Praat and Octave's parallel package, to compare
 set -euo pipefail
 what=${1:-test}
@@ -32,10 +33,13 @@ fi
 if [ "$what" = bench ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 fi
-if [ "$what" = demo ]; then
-  # Headless plots: gnuplot, and the font Octave's text renderer loads.
+if [ "$what" = demo ] || [ "$what" = test ]; then
+  # Headless plots (the demo, and its test): gnuplot, and the font Octave's
+  # text renderer loads.
   have_cmd gnuplot || need+=(gnuplot-nox)
   have_pkg fonts-freefont-otf || need+=(fonts-freefont-otf)
+fi
+if [ "$what" = demo ]; then
   # Recorded speech for the tracker: English voice prompts, 8 kHz WAV.
   have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
