@@ -31,3 +31,23 @@
 %!     rmdir (folder, "s");
 %!   endif
 %! end_unwind_protect
+
+## The MATLAB folder's INSTALL.md names every function the folder holds:
+## each toolbox and example function (lagkit_version among them) and each
+## module.
+%!test
+%! dist = getenv ("LAGKIT_DIST_DIR");
+%! if (isempty (dist))
+%!   dist = fullfile (fileparts (fileparts (fileparts (which ("run_octave_test")))), "dist");
+%! endif
+%! found = dir (fullfile (dist, "lagkit-*-matlab"));
+%! assert (numel (found) == 1, "expected one MATLAB folder in %s", dist);
+%! folder = fullfile (dist, found.name);
+%! text = fileread (fullfile (folder, "INSTALL.md"));
+%! files = [dir(fullfile (folder, "toolbox", "*.m")); dir(fullfile (folder, "examples", "*.m"));
+%!          dir(fullfile (folder, "modules", "*.cpp"))];
+%! assert (numel (files) > 0);
+%! for i = 1:numel (files)
+%!   [~, name] = fileparts (files(i).name);
+%!   assert (! isempty (strfind (text, ["`" name "`"])), "INSTALL.md does not name %s", name);
+%! endfor
