@@ -90,7 +90,9 @@ static bool check_memory(int64_t n, double fs, const lk_options* given, const lk
     const double limit = static_cast<double>(memory_limit());
     const double need = bytes_needed(static_cast<double>(n), fs, opt);
     if (need <= limit) return true;
-    int32_t blame = -1;
+    // The given options whose default alone would lower the need; the one
+    // whose default makes it fit (the least need among them) is named alone.
+    int32_t blame = -1, lower[8], nlower = 0;
     double best = HUGE_VAL;
     for (int32_t i = 0; i < lk_option_count; i++) {
         const double def = lk_option_table[i].def;
@@ -100,40 +102,39 @@ static bool check_memory(int64_t n, double fs, const lk_options* given, const lk
         reset_option(given, i, fs, &o);
         if (!valid(&o, fs)) continue;
         const double b = bytes_needed(static_cast<double>(n), fs, &o);
+        if (b < need && nlower < 8) lower[nlower++] = i;
         if (b <= limit && b < best) {
             best = b;
             blame = i;
         }
     }
-    char what[160];
-    lk_options d;
-    lk_default_options(&d);
-    reset_option(&d, 0, fs, &d);
+    if (blame >= 0) {
+        lower[0] = blame;
+        nlower = 1;
+    }
+    char what[240] = "";
+    const char* verb = "makes";
     lk_sizes s;
     const double hop = round(opt->hop * fs);
     lk_size_design(fs, opt, hop, round(opt->window * fs), &s);
-    if (blame >= 0) {
-        char name[32];
-        name_of(blame, face, name);
-        snprintf(what, sizeof what, "%s (%g %s)", name, opt->*lk_option_table[blame].field,
-                 lk_option_table[blame].unit);
+    if (nlower > 0) {
+        for (int32_t k = 0; k < nlower; k++) {
+            char name[32];
+            name_of(lower[k], face, name);
+            lk_append(what, sizeof what, "%s%s (%g %s)", k == 0 ? "" : k + 1 < nlower ? ", " : " and ", name,
+                      opt->*lk_option_table[lower[k]].field, lk_option_table[lower[k]].unit);
+        }
+        if (nlower > 1) verb = "together make";
     } else if (s.R < HUGE_VAL && lk_frame_bytes() * frames_of(static_cast<double>(n), s.R, hop) > limit) {
         snprintf(what, sizeof what, "a signal of %.0f samples", static_cast<double>(n));
-    } else if (bytes_needed(0, fs, &d) <= limit) {
-        char n0[32], n1[32], n2[32], n3[32];
-        name_of(0, face, n0);
-        name_of(1, face, n1);
-        name_of(2, face, n2);
-        name_of(3, face, n3);
-        snprintf(what, sizeof what, "%s, %s, %s and %s together", n0, n1, n2, n3);
     } else {
         snprintf(what, sizeof what, "%s (%g Hz)", face == lk_face_matlab ? "FS" : "fs", fs);
     }
     if (need < HUGE_VAL)
-        lk_fail(err, "memory", "%s makes the analysis need about %.3g GB of memory, more than the %.3g GB this machine has",
-                what, need / 1e9, limit / 1e9);
+        lk_fail(err, "memory", "%s %s the analysis need about %.3g GB of memory, more than the %.3g GB this machine has",
+                what, verb, need / 1e9, limit / 1e9);
     else
-        lk_fail(err, "memory", "%s makes the analysis too large for this machine", what);
+        lk_fail(err, "memory", "%s %s the analysis too large for this machine", what, verb);
     return false;
 }
 
