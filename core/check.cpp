@@ -38,6 +38,17 @@ const char* lk_option_id(int32_t i)
 
 static void name_of(int32_t i, lk_face face, char* buf) { lk_option_name(i, face, buf, 32); }
 
+/* v as %g writes it, with NaN, Inf and -Inf spelled as MATLAB spells them. */
+struct num {
+    char s[32];
+    explicit num(double v)
+    {
+        if (v != v) snprintf(s, sizeof s, "NaN");
+        else if (v > DBL_MAX || v < -DBL_MAX) snprintf(s, sizeof s, v > 0 ? "Inf" : "-Inf");
+        else snprintf(s, sizeof s, "%g", v);
+    }
+};
+
 bool lk_check_rate(double fs, lk_face face, lk_error* err)
 {
     if (fs > 0 && fs <= DBL_MAX) return true;
@@ -121,8 +132,8 @@ static bool check_memory(int64_t n, double fs, const lk_options* given, const lk
         for (int32_t k = 0; k < nlower; k++) {
             char name[32];
             name_of(lower[k], face, name);
-            lk_append(what, sizeof what, "%s%s (%g %s)", k == 0 ? "" : k + 1 < nlower ? ", " : " and ", name,
-                      opt->*lk_option_table[lower[k]].field, lk_option_table[lower[k]].unit);
+            lk_append(what, sizeof what, "%s%s (%s %s)", k == 0 ? "" : k + 1 < nlower ? ", " : " and ", name,
+                      num(opt->*lk_option_table[lower[k]].field).s, lk_option_table[lower[k]].unit);
         }
         if (nlower > 1) verb = "together make";
     } else if (s.R < HUGE_VAL && lk_frame_bytes() * frames_of(static_cast<double>(n), s.R, hop) > limit) {
@@ -150,29 +161,29 @@ bool lk_check(int64_t n, double fs, lk_options* opt, lk_face face, lk_error* err
     const lk_options given = *opt;
     if (opt->highest != opt->highest) opt->highest = 1000 < fs / 2 ? 1000 : fs / 2;
     if (!(opt->lowest > 0)) {
-        lk_fail(err, "lowest", "%s should be above 0 Hz, got %g", lo, opt->lowest);
+        lk_fail(err, "lowest", "%s should be above 0 Hz, got %s", lo, num(opt->lowest).s);
         return false;
     }
     if (!(opt->highest > opt->lowest)) {
-        lk_fail(err, "highest", "%s should be above %s (%g Hz), got %g", hi, lo, opt->lowest, opt->highest);
+        lk_fail(err, "highest", "%s should be above %s (%s Hz), got %s", hi, lo, num(opt->lowest).s, num(opt->highest).s);
         return false;
     }
     if (opt->highest > fs / 2) {
-        lk_fail(err, "highest", "%s should be at most fs/2 (%g Hz), got %g", hi, fs / 2, opt->highest);
+        lk_fail(err, "highest", "%s should be at most fs/2 (%g Hz), got %s", hi, fs / 2, num(opt->highest).s);
         return false;
     }
     if (!(opt->hop > 0)) {
-        lk_fail(err, "hop", "%s should be above 0 s, got %g", hopn, opt->hop);
+        lk_fail(err, "hop", "%s should be above 0 s, got %s", hopn, num(opt->hop).s);
         return false;
     }
     if (opt->window != opt->window) {
         opt->window = 1.5 / opt->lowest;
     } else if (!(opt->window > 0)) {
-        lk_fail(err, "window", "%s should be above 0 s, got %g", winn, opt->window);
+        lk_fail(err, "window", "%s should be above 0 s, got %s", winn, num(opt->window).s);
         return false;
     }
     if (!(opt->voicing >= 0 && opt->voicing <= 1)) {
-        lk_fail(err, "voicing", "%s should be a probability from 0 to 1, got %g", voin, opt->voicing);
+        lk_fail(err, "voicing", "%s should be a probability from 0 to 1, got %s", voin, num(opt->voicing).s);
         return false;
     }
     if (!(round(opt->hop * fs) >= 1)) {
