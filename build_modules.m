@@ -4,10 +4,10 @@ function build_modules (outdir)
 %   build_modules            builds into build/mexfiles beside this file
 %   build_modules (OUTDIR)   builds into OUTDIR
 %
-%   Each modules/<name>.cpp is compiled with the gateway frame into a module
-%   file for the running host (<name>.mex in Octave, <name>.<mexext> in
-%   MATLAB), and its help file <name>.m is copied beside it. Add OUTDIR to
-%   the path to use them.
+%   Each modules/<name>.cpp is compiled with the frame's sources
+%   (frame/*.cpp) into a module file for the running host (<name>.mex in
+%   Octave, <name>.<mexext> in MATLAB), and its help file <name>.m is copied
+%   beside it. Add OUTDIR to the path to use them.
 
   root = fileparts (mfilename ('fullpath'));
   if nargin < 1
@@ -21,11 +21,15 @@ function build_modules (outdir)
   in_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
   on_linux = isunix () && ~ismac ();
 
+  % Every module is compiled with every source of the frame.
+  shared = dir (fullfile (frame, '*.cpp'));
+  shared = cellfun (@(f) fullfile (frame, f), {shared.name}, 'UniformOutput', false);
+
   sources = dir (fullfile (root, 'modules', '*.cpp'));
   for i = 1:numel (sources)
     [~, name] = fileparts (sources(i).name);
-    args = {['-I' frame], fullfile(root, 'modules', sources(i).name), ...
-            fullfile(frame, 'frame.cpp'), '-output', fullfile(outdir, name)};
+    args = [{['-I' frame], fullfile(root, 'modules', sources(i).name)}, ...
+            shared, {'-output', fullfile(outdir, name)}];
     if in_octave
       % mkoctfile reads its compiler flags from the environment.
       old = getenv ('CXXFLAGS');
