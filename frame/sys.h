@@ -12,15 +12,21 @@
    LAGKIT_X86_AVX2 where the AVX2 paths are. The tests also build every
    module with LAGKIT_NO_SIMD (plain loops only) and LAGKIT_NO_AVX2 (no AVX2
    path) to check each path on one machine. LAGKIT_AVX2 marks a function
-   compiled for AVX2 (called only where have_avx2() says so). */
+   compiled for AVX2 (called only where have_avx2() says so); LAGKIT_INLINE
+   a small function that must be inlined into its callers, in every build
+   (a vector helper whose arguments would otherwise go through memory). */
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     !defined(LAGKIT_NO_SIMD)
 #define LAGKIT_X86_SIMD 1
 #ifndef LAGKIT_NO_AVX2
 #define LAGKIT_X86_AVX2 1
 #define LAGKIT_AVX2 __attribute__((target("avx2")))
-#define LAGKIT_INLINE inline __attribute__((always_inline))
 #endif
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#define LAGKIT_INLINE inline __attribute__((always_inline))
+#else
+#define LAGKIT_INLINE inline
 #endif
 
 /* True when this processor and its operating system run AVX2 code, and the

@@ -5,7 +5,7 @@
 
 #include <math.h>
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -26,8 +26,6 @@ static void column_plain(double* col, int32_t i0, int32_t k, double f, bool inte
 
 #ifdef LAGKIT_X86_AVX2
 
-#define BOXTOTAL_AVX2 __attribute__((target("avx2")))
-#define BOXTOTAL_INLINE inline __attribute__((always_inline))
 #define BOXTOTAL_AHEAD 64 // doubles, how far ahead each column is prefetched
 
 /* Many columns side by side, one lane per column. Each element is needed
@@ -46,7 +44,7 @@ static void column_plain(double* col, int32_t i0, int32_t k, double f, bool inte
 
 /* Rows 0..3 of the four columns at p, p + M, p + 2M and p + M3 (strides in
    bytes), transposed: r[k] holds row k of the four, one lane each. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(const char* p, ptrdiff_t M, ptrdiff_t M3, __m256d* r)
+LAGKIT_AVX2 static LAGKIT_INLINE void load4x4(const char* p, ptrdiff_t M, ptrdiff_t M3, __m256d* r)
 {
     __m256d a = _mm256_loadu_pd(reinterpret_cast<const double*>(p));
     __m256d b = _mm256_loadu_pd(reinterpret_cast<const double*>(p + M));
@@ -64,7 +62,7 @@ BOXTOTAL_AVX2 static BOXTOTAL_INLINE void load4x4(const char* p, ptrdiff_t M, pt
 }
 
 /* The inverse of load4x4. */
-BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(char* p, ptrdiff_t M, ptrdiff_t M3, const __m256d* r)
+LAGKIT_AVX2 static LAGKIT_INLINE void store4x4(char* p, ptrdiff_t M, ptrdiff_t M3, const __m256d* r)
 {
     const __m256d a = _mm256_unpacklo_pd(r[0], r[1]);
     const __m256d b = _mm256_unpackhi_pd(r[0], r[1]);
@@ -83,7 +81,7 @@ BOXTOTAL_AVX2 static BOXTOTAL_INLINE void store4x4(char* p, ptrdiff_t M, ptrdiff
    ring[(r mod BOXTOTAL_RING) * 4 + q] from the block that loads it (as the
    entering row) until its leaving step, at most k + 3 rows later. */
 template <int nv, bool integral, bool use_ring>
-BOXTOTAL_AVX2 static void columns_avx2_body(double* x, int32_t k, double f, int32_t m)
+LAGKIT_AVX2 static void columns_avx2_body(double* x, int32_t k, double f, int32_t m)
 {
     const ptrdiff_t mm = m;
     ptrdiff_t M = mm * 8, M3 = 3 * M, M4 = 4 * M, E = static_cast<ptrdiff_t>(k - 1) * 8;

@@ -5,8 +5,12 @@
 %   D  a real double M-by-N difference function: one column per frame, row
 %      r+1 holding lag r.
 %   B  bounds [L U], two elements: 0-based rows L .. U-1 are examined
-%      (U is an exclusive end). Both are truncated toward zero; L >= 0 and
-%      U <= M are required, otherwise "L U" is printed and an error raised.
+%      (U is an exclusive end). Both are truncated toward zero to 32-bit
+%      integers; NaN, +-Inf and values that truncate to outside
+%      -2^31 .. 2^31-1 become -2147483648. L >= 0 and U <= M are required, otherwise "L U" is
+%      printed and an error raised. So a NaN, infinite or out-of-range L
+%      fails, but such a U passes (as -2147483648): then L >= U and every
+%      frame yields L.
 %   T  the threshold, a scalar.
 %   P  a 1-by-N row of 0-based row numbers (add 1 to index D). D is not
 %      changed.

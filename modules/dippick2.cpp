@@ -24,7 +24,7 @@ static double low_plain(const double* x, int32_t lo, int32_t hi)
    than the scan's (-0 and +0 compare equal, and which one the scan keeps
    depends on which came first); the threshold it gives compares with every
    value exactly as the scan's does. */
-DIPSEARCH_AVX2 static double low_avx2(const double* x, int32_t lo, int32_t hi, const double* next)
+LAGKIT_AVX2 static double low_avx2(const double* x, int32_t lo, int32_t hi, const double* next)
 {
     const double first = x[lo];
     if (first != first || hi - lo < 16) return low_plain(x, lo, hi);

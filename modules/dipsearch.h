@@ -8,7 +8,7 @@
 
 #include "frame.h"
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -44,24 +44,21 @@ static int32_t search_plain(const double* x, int32_t lo, int32_t hi, double h)
 
 #ifdef LAGKIT_X86_AVX2
 
-#define DIPSEARCH_AVX2 __attribute__((target("avx2")))
-#define DIPSEARCH_INLINE inline __attribute__((always_inline))
-
 /* The lowest and the highest of the four elements of a, in every element. */
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE __m256d min4(__m256d a)
+LAGKIT_AVX2 static LAGKIT_INLINE __m256d min4(__m256d a)
 {
     a = _mm256_min_pd(a, _mm256_permute2f128_pd(a, a, 1));
     return _mm256_min_pd(a, _mm256_permute_pd(a, 5));
 }
 
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE __m256d max4(__m256d a)
+LAGKIT_AVX2 static LAGKIT_INLINE __m256d max4(__m256d a)
 {
     a = _mm256_max_pd(a, _mm256_permute2f128_pd(a, a, 1));
     return _mm256_max_pd(a, _mm256_permute_pd(a, 5));
 }
 
 /* True when one of the 16 values from p lies below h (NaN never does). */
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE bool any_below(const double* p, __m256d h)
+LAGKIT_AVX2 static LAGKIT_INLINE bool any_below(const double* p, __m256d h)
 {
     const __m256d q = _mm256_or_pd(
         _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(p), h, _CMP_LT_OQ), _mm256_cmp_pd(_mm256_loadu_pd(p + 4), h, _CMP_LT_OQ)),
@@ -73,7 +70,7 @@ DIPSEARCH_AVX2 static DIPSEARCH_INLINE bool any_below(const double* p, __m256d h
 /* The first row of [k, hi) whose value equals low (given in every element),
    hi when there is none; k < hi, hi - 8 >= 0, and no row just before k
    holds a value equal to low (the last load may overlap them). */
-DIPSEARCH_AVX2 static int32_t first_equal(const double* x, int32_t k, int32_t hi, __m256d low)
+LAGKIT_AVX2 static int32_t first_equal(const double* x, int32_t k, int32_t hi, __m256d low)
 {
     for (;; k += 8) {
         const int32_t at = hi - k >= 8 ? k : hi - 8;
@@ -88,7 +85,7 @@ DIPSEARCH_AVX2 static int32_t first_equal(const double* x, int32_t k, int32_t hi
 /* A hint to fetch the row at p, in a column still to be read: a prefetch
    reads nothing and never faults, but p stays inside the matrix anyway (a
    row of [lo, hi) of a column that exists). */
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE void ahead(const double* p)
+LAGKIT_AVX2 static LAGKIT_INLINE void ahead(const double* p)
 {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
@@ -96,7 +93,7 @@ DIPSEARCH_AVX2 static DIPSEARCH_INLINE void ahead(const double* p)
 /* The search when no value of [lo, hi) lies below h: the first row of the
    lowest value (x[lo] is no NaN, hi - lo >= 16). minpd(v, m) keeps m when v
    is NaN, so the lanes hold the lowest value of the range. */
-DIPSEARCH_AVX2 static int32_t first_lowest(const double* x, int32_t lo, int32_t hi, const double* next)
+LAGKIT_AVX2 static int32_t first_lowest(const double* x, int32_t lo, int32_t hi, const double* next)
 {
     __m256d m0 = _mm256_set1_pd(x[lo]), m1 = m0;
     int32_t k = lo;
@@ -119,14 +116,14 @@ DIPSEARCH_AVX2 static int32_t first_lowest(const double* x, int32_t lo, int32_t 
    rows from p, block number b (in every element): the last block moves
    when v <= m, before minpd(v, m) takes a lower v (never a NaN, as minpd
    keeps m when v is NaN). */
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE void lane_step(__m256d* m, __m256d* l, const double* p, __m256d b)
+LAGKIT_AVX2 static LAGKIT_INLINE void lane_step(__m256d* m, __m256d* l, const double* p, __m256d b)
 {
     const __m256d v = _mm256_loadu_pd(p);
     *l = _mm256_blendv_pd(*l, b, _mm256_cmp_pd(v, *m, _CMP_LE_OQ));
     *m = _mm256_min_pd(v, *m);
 }
 
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE void lanes_step(__m256d* m, __m256d* l, const double* p, __m256d b)
+LAGKIT_AVX2 static LAGKIT_INLINE void lanes_step(__m256d* m, __m256d* l, const double* p, __m256d b)
 {
     lane_step(m + 0, l + 0, p, b);
     lane_step(m + 1, l + 1, p + 4, b);
@@ -136,7 +133,7 @@ DIPSEARCH_AVX2 static DIPSEARCH_INLINE void lanes_step(__m256d* m, __m256d* l, c
 
 /* The lowest value of the lanes, in every element, and in *last the last
    row that holds a value equal to it (row = base + 16 * block + lane). */
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE __m256d lanes_low(const __m256d* m, const __m256d* l, double base, int32_t* last)
+LAGKIT_AVX2 static LAGKIT_INLINE __m256d lanes_low(const __m256d* m, const __m256d* l, double base, int32_t* last)
 {
     const __m256d low = min4(_mm256_min_pd(_mm256_min_pd(m[0], m[1]), _mm256_min_pd(m[2], m[3])));
     const __m256d none = _mm256_set1_pd(-1.0), sixteen = _mm256_set1_pd(16.0);
@@ -153,7 +150,7 @@ DIPSEARCH_AVX2 static DIPSEARCH_INLINE __m256d lanes_low(const __m256d* m, const
    since on: its last block moved there, and its lowest value, the one met
    there, is no higher than low. Such a value is a dip that may move the end
    of the search. */
-DIPSEARCH_AVX2 static DIPSEARCH_INLINE bool lanes_moved(const __m256d* m, const __m256d* l, __m256d since, __m256d low)
+LAGKIT_AVX2 static LAGKIT_INLINE bool lanes_moved(const __m256d* m, const __m256d* l, __m256d since, __m256d low)
 {
     __m256d c = _mm256_setzero_pd();
     for (int j = 0; j < 4; j++)
@@ -180,7 +177,7 @@ DIPSEARCH_AVX2 static DIPSEARCH_INLINE bool lanes_moved(const __m256d* m, const 
    one is, at a row r >= 32, it moves the end to r + r/2 >= r + 16, past all
    16 rows, which then go through the lanes. The result is the first row
    from s that holds low. */
-DIPSEARCH_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi, double h, const double* next)
+LAGKIT_AVX2 static int32_t search_avx2(const double* x, int32_t lo, int32_t hi, double h, const double* next)
 {
     const double first = x[lo];
     if (first != first) return lo; // nothing is lower than NaN, nor a dip below it

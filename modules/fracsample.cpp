@@ -3,7 +3,7 @@
 // overwritten in place.
 #include "frame.h"
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -39,12 +39,10 @@ static void positions_plain(const double* x, double* idx, int32_t m, int32_t i0,
 
 #ifdef LAGKIT_X86_AVX2
 
-#define FRACSAMPLE_AVX2 __attribute__((target("avx2")))
-
 /* The samples x[a] and x[a+1] of four indices a: both samples of a lane
    come in one 16-byte load, then are regrouped into x0 = the four x[a] and
    x1 = the four x[a+1]. */
-FRACSAMPLE_AVX2 static inline void pairs4(const double* x, __m128i a, __m256d* x0, __m256d* x1)
+LAGKIT_AVX2 static inline void pairs4(const double* x, __m128i a, __m256d* x0, __m256d* x1)
 {
     const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + _mm_cvtsi128_si32(a))),
                                              _mm_loadu_pd(x + _mm_extract_epi32(a, 2)), 1);
@@ -56,7 +54,7 @@ FRACSAMPLE_AVX2 static inline void pairs4(const double* x, __m128i a, __m256d* x
 
 /* x[a] + (p - a) * (x[a+1] - x[a]) for four positions p, all with
    0 <= p < m-1, so a = (int32) p is the floor of p and a + 1 <= m-1. */
-FRACSAMPLE_AVX2 static inline __m256d inner4(const double* x, __m256d p)
+LAGKIT_AVX2 static inline __m256d inner4(const double* x, __m256d p)
 {
     const __m128i a = _mm256_cvttpd_epi32(p);
     __m256d x0, x1;
@@ -74,8 +72,8 @@ FRACSAMPLE_AVX2 static inline __m256d inner4(const double* x, __m256d p)
    the conversion gives INT32_MIN for -Inf and positions below -2^31, and
    the integer maximum with 0 lifts every negative lane to 0. So a always
    lies in 0 .. m-2 and both samples are inside x, on every lane. */
-FRACSAMPLE_AVX2 static inline __m256d any4(const double* x, __m256d p, __m256d last, __m256d last_seg, __m256d md,
-                                           __m256d one)
+LAGKIT_AVX2 static inline __m256d any4(const double* x, __m256d p, __m256d last, __m256d last_seg, __m256d md,
+                                       __m256d one)
 {
     const __m128i a = _mm_max_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(p, last_seg)), _mm_setzero_si128());
     __m256d x0, x1;
@@ -92,7 +90,7 @@ FRACSAMPLE_AVX2 static inline __m256d any4(const double* x, __m256d p, __m256d l
    per sixteen keeps the branch predictable on mixed positions too. Then any4
    for the last whole fours. Returns the first position left to
    positions_plain. */
-FRACSAMPLE_AVX2 static int32_t positions_avx2(const double* x, double* idx, int32_t m, int32_t k)
+LAGKIT_AVX2 static int32_t positions_avx2(const double* x, double* idx, int32_t m, int32_t k)
 {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), md = _mm256_set1_pd(static_cast<double>(m));
     const __m256d last = _mm256_set1_pd(static_cast<double>(m) - 1.0);

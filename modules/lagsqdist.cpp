@@ -2,7 +2,7 @@
 // with (xl, yl) the lag pair in column i of LAGS; R is written in place.
 #include "frame.h"
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_SIMD
 #include <immintrin.h>
 #endif
@@ -50,18 +50,15 @@ static int32_t run_length(const double* lags, int32_t i, int32_t nr, bool* bx)
     return len;
 }
 
-#ifdef LAGKIT_X86_SIMD
-
-#define LAGSQDIST_AVX2 __attribute__((target("avx2")))
-#define LAGSQDIST_INLINE inline __attribute__((always_inline))
+#ifdef LAGKIT_X86_AVX2
 
 /* 4*nv consecutive columns against one shared signal: b is the shared signal
    at its offset, v the other signal at the first column's offset (column c
    reads v + c). Per k one broadcast of b[k] serves all columns; two rows are
    summed at once so that enough sums are in flight. Column c of the group is
    written to out + c*mr. */
-LAGSQDIST_AVX2 static LAGSQDIST_INLINE void group_avx2_body(const double* b, const double* v, double* out,
-                                                            int32_t n, int32_t mr, int nv)
+LAGKIT_AVX2 static LAGKIT_INLINE void group_avx2_body(const double* b, const double* v, double* out,
+                                                      int32_t n, int32_t mr, int nv)
 {
     int32_t j = 0;
     for (; j + 2 <= mr; j += 2) {
@@ -112,7 +109,7 @@ LAGSQDIST_AVX2 static LAGSQDIST_INLINE void group_avx2_body(const double* b, con
     }
 }
 
-LAGSQDIST_AVX2 static void group_avx2(const double* b, const double* v, double* out, int32_t n, int32_t mr, int nv)
+LAGKIT_AVX2 static void group_avx2(const double* b, const double* v, double* out, int32_t n, int32_t mr, int nv)
 {
     switch (nv) {
     case 4: group_avx2_body(b, v, out, n, mr, 4); break;
@@ -125,7 +122,7 @@ LAGSQDIST_AVX2 static void group_avx2(const double* b, const double* v, double* 
 /* Adds to acc (one lane per row) the squared differences of 4 rows at
    k .. k+3: the 4x4 block is transposed so that each lane takes its own
    row's terms in increasing k. xs, ys point at the first row's block. */
-LAGSQDIST_AVX2 static LAGSQDIST_INLINE __m256d rows4_step(__m256d acc, const double* xs, const double* ys, int32_t n)
+LAGKIT_AVX2 static LAGKIT_INLINE __m256d rows4_step(__m256d acc, const double* xs, const double* ys, int32_t n)
 {
     __m256d d[4];
     for (int l = 0; l < 4; l++) {
@@ -145,7 +142,7 @@ LAGSQDIST_AVX2 static LAGSQDIST_INLINE __m256d rows4_step(__m256d acc, const dou
 }
 
 /* The term at k of 4 rows, gathered lane by lane (the last n % 4 terms). */
-LAGSQDIST_AVX2 static LAGSQDIST_INLINE __m256d rows4_one(__m256d acc, const double* xs, const double* ys, int32_t n)
+LAGKIT_AVX2 static LAGKIT_INLINE __m256d rows4_one(__m256d acc, const double* xs, const double* ys, int32_t n)
 {
     const ptrdiff_t s = n;
     const __m256d d = _mm256_sub_pd(_mm256_set_pd(xs[3 * s], xs[2 * s], xs[s], xs[0]),
@@ -155,7 +152,7 @@ LAGSQDIST_AVX2 static LAGSQDIST_INLINE __m256d rows4_one(__m256d acc, const doub
 
 /* One column with any offsets and n >= 4: 8 (then 4) rows side by side, the
    rows of a column being stored next to each other. */
-LAGSQDIST_AVX2 static void column_avx2(const double* xs, const double* ys, double* out, int32_t n, int32_t mr)
+LAGKIT_AVX2 static void column_avx2(const double* xs, const double* ys, double* out, int32_t n, int32_t mr)
 {
     const int32_t n4 = n & ~3;
     int32_t j = 0;
@@ -192,7 +189,7 @@ LAGSQDIST_AVX2 static void column_avx2(const double* xs, const double* ys, doubl
 /* n = 1: out[j] = (xs[j] - ys[j])^2, a stream through the column. With
    stream set the stores bypass the caches (for results far larger than
    them): they start once out + j is 32-byte aligned. */
-LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, double* out, int32_t mr, bool stream)
+LAGKIT_AVX2 static void squares_avx2(const double* xs, const double* ys, double* out, int32_t mr, bool stream)
 {
     int32_t j = 0;
     if (stream) {
@@ -220,15 +217,15 @@ LAGSQDIST_AVX2 static void squares_avx2(const double* xs, const double* ys, doub
 }
 
 /* Makes the streamed stores visible before the call returns. */
-LAGSQDIST_AVX2 static void end_stream_avx2() { _mm_sfence(); }
+LAGKIT_AVX2 static void end_stream_avx2() { _mm_sfence(); }
 
 #endif
 
 #if defined(LAGKIT_X86_SIMD) && defined(__SSE2__)
 
 /* The SSE2 form of group_avx2 (every x86-64 has it): 2*nv columns. */
-static LAGSQDIST_INLINE void group_sse2_body(const double* b, const double* v, double* out,
-                                             int32_t n, int32_t mr, int nv)
+static LAGKIT_INLINE void group_sse2_body(const double* b, const double* v, double* out,
+                                          int32_t n, int32_t mr, int nv)
 {
     for (int32_t j = 0; j < mr; j++) {
         const double* b0 = b + static_cast<ptrdiff_t>(n) * j;
@@ -279,6 +276,8 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
     }
 #ifdef LAGKIT_X86_SIMD
     const bool avx2 = have_avx2();
+#endif
+#ifdef LAGKIT_X86_AVX2
     // Results of 32 MB or more go past the caches to memory (n = 1).
     const bool stream = static_cast<int64_t>(mr) * nr >= (int64_t(1) << 22);
 #endif
@@ -295,7 +294,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
             (void)b;
             (void)v;
             (void)run;
-#ifdef LAGKIT_X86_SIMD
+#ifdef LAGKIT_X86_AVX2
             if (avx2 && run >= 4) {
                 group_avx2(b, v, out, n, mr, run / 4);
                 i += run & ~3;
@@ -311,7 +310,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
             }
 #endif
         }
-#ifdef LAGKIT_X86_SIMD
+#ifdef LAGKIT_X86_AVX2
         if (avx2 && n == 1) {
             squares_avx2(xs, ys, out, mr, stream);
             i++;
@@ -326,7 +325,7 @@ static void lagsqdist(const double* x, const double* y, double* r, const double*
         column_plain(xs, ys, out, n, 0, mr);
         i++;
     }
-#ifdef LAGKIT_X86_SIMD
+#ifdef LAGKIT_X86_AVX2
     if (avx2 && stream) end_stream_avx2();
 #endif
 }

@@ -3,7 +3,7 @@
 // and S(j) = c(1) + ... + c(j); y(j) = 1 while S(j) is not positive.
 #include "frame.h"
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -21,14 +21,12 @@ static void column_plain(double* col, int32_t j0, int32_t m, double s)
 
 #ifdef LAGKIT_X86_AVX2
 
-#define MEANRATIO_AVX2 __attribute__((target("avx2")))
-
 /* Four columns side by side, one lane each: the running sum of a column is a
    chain of additions, so four chains run at once and the two divisions of a
    row are done for the four columns together. Rows come in 4x4 blocks,
    transposed so that a vector holds one row of the four columns. Each lane
    adds its column's values in increasing row order, as the plain loop does. */
-MEANRATIO_AVX2 static void columns4_avx2(double* x, int32_t m)
+LAGKIT_AVX2 static void columns4_avx2(double* x, int32_t m)
 {
     double* c0 = x;
     double* c1 = x + m;

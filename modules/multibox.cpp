@@ -3,14 +3,13 @@
 // lengthened series (M + p*(s-1) rows) or its middle M rows (trimmed).
 #include "frame.h"
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
 
 #ifdef LAGKIT_X86_AVX2
 
-#define MULTIBOX_AVX2 __attribute__((target("avx2")))
 #define MULTIBOX_LAG 16    // steps by which each pass of a sweep trails the one before
 #define MULTIBOX_RING 1024 // vectors of the history ring, on the stack (32 KB)
 
@@ -48,8 +47,8 @@ static void sweep_one(const double* src, int64_t len, double* dst, int32_t lo, i
    ring holds r >= s + LAG + 1 vectors of four doubles: entry u is the input of step u, lane
    0 from the series and lane k from lane k-1's result LAG steps before;
    step u reads entries u and u - s and writes entry u + LAG. */
-MULTIBOX_AVX2 static void sweep_avx2(const double* src, int64_t len, double* dst, int32_t lo, int32_t hi,
-                                     int32_t s, int32_t l, int nl, double* ring, int32_t r)
+LAGKIT_AVX2 static void sweep_avx2(const double* src, int64_t len, double* dst, int32_t lo, int32_t hi,
+                                   int32_t s, int32_t l, int nl, double* ring, int32_t r)
 {
     const __m256d zero = _mm256_setzero_pd();
     for (int32_t i = 0; i < 4 * r; i++) ring[i] = 0.0;
@@ -79,8 +78,8 @@ MULTIBOX_AVX2 static void sweep_avx2(const double* src, int64_t len, double* dst
    sweep reads x, the last writes out; between sweeps the series goes
    through the first column of a and b, from offset s on, so of the scratch
    blocks only what is needed is touched. */
-MULTIBOX_AVX2 static void runsmooth_avx2(const double* x, int32_t s, int32_t p, double* out, int32_t m, int32_t q,
-                                         int trimmed, double* a, double* b)
+LAGKIT_AVX2 static void runsmooth_avx2(const double* x, int32_t s, int32_t p, double* out, int32_t m, int32_t q,
+                                       int trimmed, double* a, double* b)
 {
     // Aligned by hand to 32 bytes, so that no vector of the ring straddles two
     // cache lines (a straddling store is not forwarded to the load LAG steps

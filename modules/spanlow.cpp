@@ -5,7 +5,7 @@
 #include <math.h>
 #include <string.h>
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -51,9 +51,7 @@ static inline int32_t first_equal_plain(const double* x, int32_t a, int32_t b, d
 
 #ifdef LAGKIT_X86_AVX2
 
-#define SPANLOW_AVX2 __attribute__((target("avx2")))
-
-SPANLOW_AVX2 static inline double lowest_lane(__m256d m)
+LAGKIT_AVX2 static inline double lowest_lane(__m256d m)
 {
     __m128d h = _mm_min_pd(_mm256_castpd256_pd128(m), _mm256_extractf128_pd(m, 1));
     h = _mm_min_sd(h, _mm_unpackhi_pd(h, h));
@@ -63,7 +61,7 @@ SPANLOW_AVX2 static inline double lowest_lane(__m256d m)
 /* low_value_plain, four lanes at a time. The last load may overlap the one
    before (the minimum does not mind) but never leaves [a, b). minpd returns
    its second operand when the first is NaN, so NaN never enters. */
-SPANLOW_AVX2 static inline double low_value_avx2(const double* x, int32_t a, int32_t b)
+LAGKIT_AVX2 static inline double low_value_avx2(const double* x, int32_t a, int32_t b)
 {
     if (b - a < 4) return low_value_plain(x, a, b);
     __m256d m0 = _mm256_set1_pd(INFINITY), m1 = m0;
@@ -82,7 +80,7 @@ SPANLOW_AVX2 static inline double low_value_avx2(const double* x, int32_t a, int
 
 /* first_equal_plain, four lanes at a time; a last overlapping load sees only
    lanes already known not to match before its new ones. */
-SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, int32_t b, double v)
+LAGKIT_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, int32_t b, double v)
 {
     if (b - a < 4) return first_equal_plain(x, a, b, v);
     const __m256d vv = _mm256_set1_pd(v);
@@ -96,7 +94,7 @@ SPANLOW_AVX2 static inline int32_t first_equal_avx2(const double* x, int32_t a, 
 }
 
 /* 4x4 transpose of doubles: r[k] holds lane k of c[0..3], in order. */
-SPANLOW_AVX2 static inline void transpose4(const __m256d* c, __m256d* r)
+LAGKIT_AVX2 static inline void transpose4(const __m256d* c, __m256d* r)
 {
     const __m256d t0 = _mm256_unpacklo_pd(c[0], c[1]), t1 = _mm256_unpackhi_pd(c[0], c[1]);
     const __m256d t2 = _mm256_unpacklo_pd(c[2], c[3]), t3 = _mm256_unpackhi_pd(c[2], c[3]);
@@ -113,9 +111,9 @@ SPANLOW_AVX2 static inline void transpose4(const __m256d* c, __m256d* r)
    running minimum and the position where it was set, going forward for the
    prefixes and backward for the suffixes. Both are turned back into rows in
    registers (the offsets packed to bytes) and written as whole rows. */
-SPANLOW_AVX2 static inline __attribute__((always_inline)) void block_offsets_avx2(const double* x, int32_t a,
-                                                                                  uint8_t* off, double* low,
-                                                                                  bool suffix)
+LAGKIT_AVX2 static LAGKIT_INLINE void block_offsets_avx2(const double* x, int32_t a,
+                                                                                                  uint8_t* off, double* low,
+                                                                                                  bool suffix)
 {
     // Bytes (j, lane) regrouped to lane-major: one 32-bit word per lane.
     const __m128i lane_major = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -159,14 +157,14 @@ SPANLOW_AVX2 static inline __attribute__((always_inline)) void block_offsets_avx
     _mm_storeu_si128(reinterpret_cast<__m128i*>(off + 3 * block_len), _mm_unpackhi_epi64(t2, t3));
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) void suffix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
-                                                                        double* low)
+LAGKIT_AVX2 static __attribute__((noinline)) void suffix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
+                                                                       double* low)
 {
     block_offsets_avx2(x, a, off, low, true);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) void prefix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
-                                                                        double* low)
+LAGKIT_AVX2 static __attribute__((noinline)) void prefix_offsets_avx2(const double* x, int32_t a, uint8_t* off,
+                                                                       double* low)
 {
     block_offsets_avx2(x, a, off, low, false);
 }
@@ -174,7 +172,7 @@ SPANLOW_AVX2 static __attribute__((noinline)) void prefix_offsets_avx2(const dou
 /* Index of the first lowest value of the whole block at x[a] (NaN ignored),
    or 0 when there is none: the minimum in each lane, then across lanes,
    then the first element equal to it. */
-SPANLOW_AVX2 static inline int32_t block_low_avx2(const double* x, int32_t a)
+LAGKIT_AVX2 static inline int32_t block_low_avx2(const double* x, int32_t a)
 {
     const __m256d r0 = _mm256_loadu_pd(x + a), r1 = _mm256_loadu_pd(x + a + 4);
     const __m256d r2 = _mm256_loadu_pd(x + a + 8), r3 = _mm256_loadu_pd(x + a + 12);
@@ -245,8 +243,8 @@ struct Offsets {
 
 /* Fills c with the suffix (or prefix) offsets and values of the held_blocks blocks from
    element a (a block boundary below n), the last of them cut at n. */
-static inline __attribute__((always_inline)) void fill_offsets(const double* x, int32_t n, Offsets* c, int32_t a,
-                                                               bool suffix, bool vec)
+static LAGKIT_INLINE void fill_offsets(const double* x, int32_t n, Offsets* c, int32_t a,
+                                                                          bool suffix, bool vec)
 {
     (void)vec;
     const int32_t end = n - a < held_blocks * block_len ? n : a + held_blocks * block_len;
@@ -291,8 +289,8 @@ static inline __attribute__((always_inline)) void fill_offsets(const double* x, 
 
 /* Makes c hold the suffix (or prefix) offsets of elements p .. q
    (q - p < block_len, q < n). */
-static inline __attribute__((always_inline)) void hold_offsets(const double* x, int32_t n, Offsets* c, int32_t p,
-                                                               int32_t q, bool suffix, bool vec)
+static LAGKIT_INLINE void hold_offsets(const double* x, int32_t n, Offsets* c, int32_t p,
+                                                                          int32_t q, bool suffix, bool vec)
 {
     if (p < c->first || q >= c->end) fill_offsets(x, n, c, p & ~(block_len - 1), suffix, vec);
 }
@@ -347,7 +345,7 @@ static inline bool same_width_plain(const double* interval, int32_t i, double v)
 
 /* The in-block offsets at p .. p+3 when step is 1, or four copies of the
    one at p, in the four lanes. */
-SPANLOW_AVX2 static inline __m128i four_offsets(const uint8_t* off, int32_t p, int32_t step)
+LAGKIT_AVX2 static inline __m128i four_offsets(const uint8_t* off, int32_t p, int32_t step)
 {
     int32_t b;
     if (step) memcpy(&b, off + p, 4);
@@ -357,7 +355,7 @@ SPANLOW_AVX2 static inline __m128i four_offsets(const uint8_t* off, int32_t p, i
 
 /* The lowest values at p .. p+3 when step is 1, or four copies of the one
    at p. */
-SPANLOW_AVX2 static inline __m256d four_lows(const double* low, int32_t p, int32_t step)
+LAGKIT_AVX2 static inline __m256d four_lows(const double* low, int32_t p, int32_t step)
 {
     return step ? _mm256_loadu_pd(low + p) : _mm256_set1_pd(low[p]);
 }
@@ -368,9 +366,9 @@ SPANLOW_AVX2 static inline __m256d four_lows(const double* low, int32_t p, int32
    doubles (whole numbers below 2^31, exact) so that one compare mask
    selects both a value and its position. The minima are minpd's
    a < b ? a : b, as in pick_of_three. */
-SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, const int32_t* tab,
-                                                const Offsets* heads, const Offsets* tails, int32_t nb, int32_t lo0,
-                                                int32_t ls, int32_t hi0, int32_t hs, int32_t i0)
+LAGKIT_AVX2 static inline void block_step_avx2(const double* x, double* out, const int32_t* tab,
+                                               const Offsets* heads, const Offsets* tails, int32_t nb, int32_t lo0,
+                                               int32_t ls, int32_t hi0, int32_t hs, int32_t i0)
 {
     const Step st = step_blocks(x, tab, nb, lo0, hi0, hs);
     const __m256d vm0 = _mm256_set1_pd(x[st.mid0]), vm1 = _mm256_set1_pd(x[st.mid1]);
@@ -401,7 +399,7 @@ SPANLOW_AVX2 static inline void block_step_avx2(const double* x, double* out, co
     }
 }
 
-SPANLOW_AVX2 static inline bool same_width_avx2(const double* interval, int32_t i, double v)
+LAGKIT_AVX2 static inline bool same_width_avx2(const double* interval, int32_t i, double v)
 {
     // interval[i] == v too, so the first load may start at i.
     const __m256d vv = _mm256_set1_pd(v);
@@ -425,7 +423,7 @@ static inline int32_t block_low_plain(const double* x, int32_t a)
    tab + k*nb, entry b the first position of the lowest value of blocks
    b .. b + 2^k - 1 (b + 2^k <= nb), NaN read as +Inf (the levels above are
    added by add_levels as the windows need them). */
-static inline __attribute__((always_inline)) void build_table(const double* x, int32_t nb, int32_t* tab, bool vec)
+static LAGKIT_INLINE void build_table(const double* x, int32_t nb, int32_t* tab, bool vec)
 {
     (void)vec;
     int32_t b = 0;
@@ -437,8 +435,8 @@ static inline __attribute__((always_inline)) void build_table(const double* x, i
 }
 
 /* Levels from .. to-1 of the table, each from the one below. */
-static inline __attribute__((always_inline)) void add_levels(const double* x, int32_t nb, int32_t* tab, int32_t from,
-                                                             int32_t to)
+static LAGKIT_INLINE void add_levels(const double* x, int32_t nb, int32_t* tab, int32_t from,
+                                                                      int32_t to)
 {
     for (int32_t k = from; k < to; k++) {
         const int32_t* below = tab + static_cast<ptrdiff_t>(k - 1) * nb;
@@ -452,7 +450,7 @@ static inline __attribute__((always_inline)) void add_levels(const double* x, in
 }
 
 /* low_value and first_equal through the vector helpers when vec is set. */
-static inline __attribute__((always_inline)) double low_value(const double* x, int32_t a, int32_t b, bool vec)
+static LAGKIT_INLINE double low_value(const double* x, int32_t a, int32_t b, bool vec)
 {
     (void)vec;
 #ifdef LAGKIT_X86_AVX2
@@ -461,8 +459,8 @@ static inline __attribute__((always_inline)) double low_value(const double* x, i
     return low_value_plain(x, a, b);
 }
 
-static inline __attribute__((always_inline)) int32_t first_equal(const double* x, int32_t a, int32_t b, double v,
-                                                                 bool vec)
+static LAGKIT_INLINE int32_t first_equal(const double* x, int32_t a, int32_t b, double v,
+                                                                              bool vec)
 {
     (void)vec;
 #ifdef LAGKIT_X86_AVX2
@@ -472,8 +470,8 @@ static inline __attribute__((always_inline)) int32_t first_equal(const double* x
 }
 
 /* Element i of a window [lo, hi) of 9 to 2*block_len - 1 elements. */
-static inline __attribute__((always_inline)) int32_t medium_window(const double* x, int32_t lo, int32_t hi, int32_t i,
-                                                                   bool vec)
+static LAGKIT_INLINE int32_t medium_window(const double* x, int32_t lo, int32_t hi, int32_t i,
+                                                                                  bool vec)
 {
     const double xi = x[i];
     if (!(xi == xi)) return i;
@@ -486,8 +484,8 @@ static inline __attribute__((always_inline)) int32_t medium_window(const double*
    pieces in window order: the rest of the block holding lo, [lo, a); the
    full blocks [a, b), whose first lowest position is mid; and the start
    of the block holding hi, [b, hi), empty when hi ends a block. */
-static inline __attribute__((always_inline)) int32_t long_window(const double* x, int32_t lo, int32_t hi, int32_t i,
-                                                                 int32_t mid, bool vec)
+static LAGKIT_INLINE int32_t long_window(const double* x, int32_t lo, int32_t hi, int32_t i,
+                                                                              int32_t mid, bool vec)
 {
     const int32_t a = (lo | (block_len - 1)) + 1, b = hi & ~(block_len - 1);
     const double vh = low_value(x, lo, a, vec), vt = low_value(x, b, hi, vec);
@@ -504,7 +502,7 @@ static inline __attribute__((always_inline)) int32_t long_window(const double* x
 /* The table for nb blocks, in one scratch block from the host, with level 0
    filled in. Levels that are never filled in are never touched: for a large
    block the host's zeroed pages stay unmapped. */
-static inline __attribute__((always_inline)) int32_t* make_table(const double* x, int32_t nb, bool vec)
+static LAGKIT_INLINE int32_t* make_table(const double* x, int32_t nb, bool vec)
 {
     int32_t levels = 1;
     while ((int64_t(2) << (levels - 1)) <= nb) levels++;
@@ -516,8 +514,8 @@ static inline __attribute__((always_inline)) int32_t* make_table(const double* x
 
 /* The levels needed for runs of up to span blocks (span >= 1), from built
    on. Returns how many levels the table has then. */
-static inline __attribute__((always_inline)) int32_t grow_table(const double* x, int32_t nb, int32_t* tab,
-                                                                int32_t built, int32_t span)
+static LAGKIT_INLINE int32_t grow_table(const double* x, int32_t nb, int32_t* tab,
+                                                                            int32_t built, int32_t span)
 {
     const int32_t need = 32 - __builtin_clz(static_cast<unsigned>(span));
     add_levels(x, nb, tab, built, need);
@@ -531,10 +529,10 @@ static inline __attribute__((always_inline)) int32_t grow_table(const double* x,
    holds 2*block_len elements or more). The windows grow or shrink steadily,
    so element i's and the last one's have the fewest elements. Returns
    whether it wrote them. */
-static inline __attribute__((always_inline)) bool try_step(const double* x, const double* interval, double* out,
-                                                           int32_t n, int32_t i, int64_t s, int64_t e, double wv,
-                                                           const int32_t* tab, Offsets* heads, Offsets* tails,
-                                                           int32_t nb, bool vec)
+static LAGKIT_INLINE bool try_step(const double* x, const double* interval, double* out,
+                                                                  int32_t n, int32_t i, int64_t s, int64_t e, double wv,
+                                                                  const int32_t* tab, Offsets* heads, Offsets* tails,
+                                                                  int32_t nb, bool vec)
 {
     (void)vec;
     const int32_t ls = s >= 0, hs = e + (block_len - 1) <= n;
@@ -592,41 +590,41 @@ static __attribute__((noinline)) int32_t try_step_plain(const double* x, const d
 }
 
 #ifdef LAGKIT_X86_AVX2
-SPANLOW_AVX2 static __attribute__((noinline)) int32_t medium_window_avx2(const double* x, int32_t lo, int32_t hi,
-                                                                         int32_t i)
+LAGKIT_AVX2 static __attribute__((noinline)) int32_t medium_window_avx2(const double* x, int32_t lo, int32_t hi,
+                                                                        int32_t i)
 {
     return medium_window(x, lo, hi, i, true);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) int32_t long_window_avx2(const double* x, int32_t lo, int32_t hi,
-                                                                       int32_t i, int32_t mid)
+LAGKIT_AVX2 static __attribute__((noinline)) int32_t long_window_avx2(const double* x, int32_t lo, int32_t hi,
+                                                                      int32_t i, int32_t mid)
 {
     return long_window(x, lo, hi, i, mid, true);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) int32_t* make_table_avx2(const double* x, int32_t nb)
+LAGKIT_AVX2 static __attribute__((noinline)) int32_t* make_table_avx2(const double* x, int32_t nb)
 {
     return make_table(x, nb, true);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const double* x, int32_t nb, int32_t* tab,
-                                                                      int32_t built, int32_t span)
+LAGKIT_AVX2 static __attribute__((noinline)) int32_t grow_table_avx2(const double* x, int32_t nb, int32_t* tab,
+                                                                     int32_t built, int32_t span)
 {
     return grow_table(x, nb, tab, built, span);
 }
 
-SPANLOW_AVX2 static __attribute__((noinline)) int32_t try_step_avx2(const double* x, const double* interval,
-                                                                    double* out, int32_t n, int32_t i, int64_t s,
-                                                                    int64_t e, double wv, const int32_t* tab,
-                                                                    Offsets* heads, Offsets* tails, int32_t nb)
+LAGKIT_AVX2 static __attribute__((noinline)) int32_t try_step_avx2(const double* x, const double* interval,
+                                                                   double* out, int32_t n, int32_t i, int64_t s,
+                                                                   int64_t e, double wv, const int32_t* tab,
+                                                                   Offsets* heads, Offsets* tails, int32_t nb)
 {
     return try_step(x, interval, out, n, i, s, e, wv, tab, heads, tails, nb, true);
 }
 #endif
 
 /* The kernel body, with the vector helpers when vec is set. */
-static inline __attribute__((always_inline)) void spanlow_body(const double* x, const double* interval,
-                                                                double* out, int32_t n, bool vec)
+static LAGKIT_INLINE void spanlow_body(const double* x, const double* interval,
+                                                                           double* out, int32_t n, bool vec)
 {
     (void)vec;
     int32_t* tab = 0; // made the first time a window is long enough to use it
@@ -730,7 +728,7 @@ static void spanlow_plain(const double* x, const double* interval, double* out, 
 }
 
 #ifdef LAGKIT_X86_AVX2
-SPANLOW_AVX2 static void spanlow_avx2(const double* x, const double* interval, double* out, int32_t n)
+LAGKIT_AVX2 static void spanlow_avx2(const double* x, const double* interval, double* out, int32_t n)
 {
     spanlow_body(x, interval, out, n, true);
 }

@@ -3,7 +3,7 @@
 // their fractional offsets (in samples, positive toward the next row).
 #include "frame.h"
 
-/* Vector paths, chosen at run time (see frame.h). */
+/* Vector paths, chosen at run time (see sys.h). */
 #ifdef LAGKIT_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -31,12 +31,10 @@ static void rows_plain(const double* xc, double* vc, double* oc, int32_t i0, int
 
 #ifdef LAGKIT_X86_AVX2
 
-#define VERTEXFIT_AVX2 __attribute__((target("avx2")))
-
 /* rows_plain, four rows at a time, each lane with the same operations; a
    group with no minimum in it is copied without the arithmetic. Returns the
    first row it left to rows_plain. */
-VERTEXFIT_AVX2 static int32_t rows_avx2(const double* xc, double* vc, double* oc, int32_t i0, int32_t i1)
+LAGKIT_AVX2 static int32_t rows_avx2(const double* xc, double* vc, double* oc, int32_t i0, int32_t i1)
 {
     const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5), two = _mm256_set1_pd(2.0),
                   four = _mm256_set1_pd(4.0), sign = _mm256_set1_pd(-0.0);

@@ -4,8 +4,8 @@
 # Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms|accuracy|bench-track]
 #   modules    the Octave module files (make install, make dist)
 #   demo       those, and plotting and recorded speech for the demo
-#   build|test the tests too (GoogleTest, binutils' readelf; gnuplot for the
-#              demo's test)
+#   build|test the tests too (GoogleTest, binutils' readelf, Python 3;
+#              gnuplot for the demo's test)
 #   accuracy, bench-track   Praat and Octave's parallel package, to compare
 set -euo pipefail
 what=${1:-test}
@@ -23,6 +23,8 @@ if [ "$what" = build ] || [ "$what" = test ] || [ "$what" = platforms ]; then
   # The unit tests, and the check of each module file's symbol table.
   have_pkg libgtest-dev || need+=(libgtest-dev)
   have_cmd readelf || need+=(binutils)
+  # The scan of the shipped .m files for Octave-only syntax.
+  have_cmd python3 || need+=(python3)
 fi
 if [ "$what" = fuzz ]; then
   # clang and its runtime libraries (libFuzzer, the sanitizers).

@@ -88,6 +88,8 @@ TEST(Vertexfit, RefinesInteriorMinima)
         {"NaN left neighbour", {NaN, 1, 2}, {NaN, 1, 2}, {0, 0, 0}},
         {"NaN right neighbour", {3, 1, NaN}, {3, 1, NaN}, {0, 0, 0}},
         {"an infinite neighbour passes and gives NaN", {Inf, 1, 2}, {Inf, NaN, 2}, {0, NaN, 0}},
+        {"two infinite neighbours: A infinite, B NaN", {Inf, 1, Inf}, {Inf, NaN, Inf}, {0, NaN, 0}},
+        {"three -Inf: A NaN", {-Inf, -Inf, -Inf}, {-Inf, NaN, -Inf}, {0, NaN, 0}},
         {"-Inf centre: A infinite, B 0, offset -0", {0, -Inf, 0}, {0, -Inf, 0}, {0, -0.0, 0}},
         {"-0 keeps its sign when copied", {-0.0, 1, -0.0}, {-0.0, 1, -0.0}, {0, 0, 0}},
         {"two minima in one column", {5, 1, 4, 0, 2, 9}, {5, 1 - 0.25 / 14, 4, 0 - 1.0 / 12, 2, 9},
