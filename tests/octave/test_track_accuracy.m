@@ -83,7 +83,7 @@
 %! assert (nnz (both) > 0.95 * nnz (! isnan (ta)));
 %! assert (ta(both), tc(2 * k(both) + 1), 1e-9);
 %! assert (! isequal (acc_signal ("female", 8000, 4)(1:1000), a(1:1000)));
-%! for type = {"white", "babble"}
+%! for type = {"white", "synbabble"}
 %!   v = acc_noise (type{1}, 4000, 8000, 1);
 %!   assert (mean (v .^ 2), 1, 1e-12);
 %!   assert (isequal (v, acc_noise (type{1}, 4000, 8000, 1)));
