@@ -430,8 +430,13 @@ function r = tabulate (res, opt, noises, trackers)
       row.gross_pct = 100 * row.gross / row.both;
       row.up_pct = 100 * row.up / row.both;
       row.down_pct = 100 * row.down / row.both;
-      row.fine_median = median (cents);
-      row.fine_mean = mean (cents);
+      ## No frame voiced in both (a tracker silent in heavy noise): NaN.
+      row.fine_median = NaN;
+      row.fine_mean = NaN;
+      if (! isempty (cents))
+        row.fine_median = median (cents);
+        row.fine_mean = mean (cents);
+      endif
       row.vde_pct = 100 * (row.miss + row.false) / row.frames;
       row.miss_pct = 100 * row.miss / row.voiced;
       row.false_pct = 100 * row.false / row.unvoiced;
