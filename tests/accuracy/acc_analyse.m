@@ -15,7 +15,8 @@ function a = acc_analyse(files, cache, jobs)
 %   Praat runs once per recording: its frames and the levels are kept in
 %   the folder cache (when not empty) as <md5 of the file>.prompt.txt, so
 %   later runs only read them. jobs Praat processes run side by side.
-%   Needs praat on the path for recordings not in the cache.
+%   Needs praat on the path for recordings not in the cache, and Octave's
+%   hash for the cache key.
 
   if nargin < 2
     cache = '';
@@ -65,20 +66,26 @@ function a = acc_analyse(files, cache, jobs)
   end
   a = struct('name', {}, 't', {}, 'f0', {}, 'level', {}, 'len', {});
   for i = 1:numel(files)
+    % The analysis is always used as its file holds it, so that a run
+    % gives the same signals whether it comes from Praat or the cache.
+    if isempty(cache)
+      file = fullfile(tmp, [keys{i} '.prompt.txt']);
+    else
+      file = fullfile(cache, [keys{i} '.prompt.txt']);
+    end
     if todo(i)
       fr = load(fullfile(tmp, [keys{i} '.wav.ac.txt']));
       [x, fs] = audioread(files{i});
       x = x(:, 1);
       level = frame_level(x, fs, fr(:, 1));
       data = [fr(:, 1:2), level, repmat(numel(x) / fs, size(level))];
-      if ~isempty(cache)
-        fid = fopen(fullfile(cache, [keys{i} '.prompt.txt']), 'w');
-        fprintf(fid, '%.6f %.4f %.3f %.6f\n', data');
-        fclose(fid);
-      end
-    else
-      data = load(fullfile(cache, [keys{i} '.prompt.txt']));
+      fid = fopen(file, 'w');
+      fprintf(fid, '%.6f %.4f %.3f %.6f\n', data');
+      fclose(fid);
     end
+    fid = fopen(file, 'r');
+    data = fscanf(fid, '%f', [4, Inf])';
+    fclose(fid);
     [folder, name, ext] = fileparts(files{i});
     [~, folder] = fileparts(folder);
     a(i).name = [folder '/' name ext];
@@ -88,7 +95,9 @@ function a = acc_analyse(files, cache, jobs)
     a(i).len = data(1, 4);
   end
   if ~isempty(tmp)
-    confirm_recursive_rmdir(false, 'local');
+    if exist('confirm_recursive_rmdir', 'builtin') || exist('confirm_recursive_rmdir', 'file')
+      confirm_recursive_rmdir(false, 'local');
+    end
     rmdir(tmp, 's');
   end
 end

@@ -321,17 +321,21 @@ function res = run_peers (res, opt, tmp)
   endif
   for i = 1:numel (res)
     for p = opt.peers
-      cached = fullfile (opt.cache, [res(i).key "." p{1} ".txt"]);
+      ## The frames are always scored as the cache holds them (time to the
+      ## µs, f0 to 0.1 mHz), so a run gives the same table whether they come
+      ## from the peer or from the cache.
+      if (isempty (opt.cache))
+        cached = fullfile (tmp, [res(i).key "." p{1} ".txt"]);
+      else
+        cached = fullfile (opt.cache, [res(i).key "." p{1} ".txt"]);
+      endif
       if (ismember (p{1}, res(i).todo))
         fr = read_peer (p{1}, res(i), opt);
-        if (! isempty (opt.cache))
-          fid = fopen (cached, "w");
-          fprintf (fid, "%.6f %.4f\n", fr');
-          fclose (fid);
-        endif
-      else
-        fr = load (cached);
+        fid = fopen (cached, "w");
+        fprintf (fid, "%.6f %.4f\n", fr');
+        fclose (fid);
       endif
+      fr = read_frames (cached);
       if (isempty (fr))
         fr = zeros (0, 2);
       endif
@@ -371,6 +375,16 @@ function fr = read_peer (peer, job, opt)
   if (isempty (fr))
     fr = zeros (0, 2);
   endif
+endfunction
+
+function fr = read_frames (file)
+  ## A cached file of frames, "time f0" per line (faster than load).
+  fid = fopen (file, "r");
+  if (fid < 0)
+    error ("lagkit_accuracy: cannot read %s", file);
+  endif
+  fr = fscanf (fid, "%f", [2, Inf])';
+  fclose (fid);
 endfunction
 
 function b = aubio_buffer (fs)
