@@ -40,8 +40,8 @@
 ## handle called as lagkit_track)
 ## @item Csv        "": the file for the table (none when empty)
 ## @item Cache      "": a folder where the peers' frames (keyed by the MD5
-## of the samples and settings) and the prompts' analyses are kept, so that
-## a second run tracks only with lagkit
+## of the samples and settings), the prompts' analyses and the babbles
+## (acc_babble) are kept, so that a second run tracks only with lagkit
 ## @item Jobs       min (4, nproc): parallel workers (parcellfun) and peer
 ## processes, 1 for a plain loop
 ## @end table
@@ -126,7 +126,8 @@ function r = lagkit_accuracy (varargin)
     babble = cell (size (F));
     if (any (strcmp ({noises.type}, "babble")))
       t1 = tic ();
-      babble = run_jobs (@(j) acc_noise ("babble", round (8 * j(1)), j(1), seeds(j(2)), talkers), ...
+      cache = opt.cache;
+      babble = run_jobs (@(j) acc_babble (round (8 * j(1)), j(1), seeds(j(2)), talkers, cache), ...
                          num2cell ([F(:), S(:)], 2), opt);
       babble = reshape (babble, size (F));
       printf ("babble: %.1f s\n", toc (t1));
