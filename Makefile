@@ -159,11 +159,13 @@ bench-octave:
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
 
-# The tracker's accuracy on synthetic signals of known f0, beside Praat's where
-# praat is installed (docs/accuracy.md). Not part of make test. SET=calib|test
-# picks the seeds; ACC_ARGS adds options of tests/accuracy/lagkit_accuracy.m,
-# e.g. ACC_ARGS="'Kinds', 'male h2', 'Rates', 16000, 'Noises', 'clean white5'".
-# The table goes to $(BUILD)/accuracy-$(SET).csv as well.
+# The tracker's accuracy on signals of known f0 (synthetic, and following
+# recorded prompts), beside Praat's, RAPT's and SWIPE''s (docs/accuracy.md).
+# Not part of make test nor of CI. SET=test|calib|eval picks the seeds and
+# prompts; ACC_ARGS adds options of tests/accuracy/lagkit_accuracy.m, e.g.
+# ACC_ARGS="'Kinds', 'male h2', 'Rates', 16000, 'Noises', 'clean white5'".
+# The table goes to $(BUILD)/accuracy-$(SET).csv as well; the peers' frames
+# and the prompts' analyses are kept in $(BUILD)/accuracy-cache.
 # make bench-track: lagkit_track against Praat's To Pitch (ac), in time.
 SET ?= test
 ACC_ARGS ?=
@@ -172,7 +174,7 @@ BENCH_TRACK_ARGS ?=
 accuracy:
 	@scripts/deps.sh accuracy
 	@$(MAKE) --no-print-directory build
-	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('tests/accuracy'); lagkit_accuracy('Set', '$(SET)', 'Csv', '$(BUILD)/accuracy-$(SET).csv', 'Cache', '$(BUILD)/accuracy-praat', {$(ACC_ARGS)}{:})"
+	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('tests/accuracy'); lagkit_accuracy('Set', '$(SET)', 'Csv', '$(BUILD)/accuracy-$(SET).csv', 'Cache', '$(BUILD)/accuracy-cache', {$(ACC_ARGS)}{:})"
 bench-track:
 	@scripts/deps.sh bench-track
 	@$(MAKE) --no-print-directory build

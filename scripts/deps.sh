@@ -6,7 +6,8 @@
 #   demo       those, and plotting and recorded speech for the demo
 #   build|test the tests too (GoogleTest, binutils' readelf, Python 3;
 #              gnuplot for the demo's test)
-#   accuracy, bench-track   Praat and Octave's parallel package, to compare
+#   accuracy, bench-track   Praat and Octave's parallel package, to compare;
+#              accuracy also SPTK and the recorded prompts
 set -euo pipefail
 what=${1:-test}
 
@@ -55,6 +56,15 @@ if [ "$what" = accuracy ] || [ "$what" = bench-track ]; then
   # accuracy harness's parallel jobs.
   have_cmd praat || need+=(praat)
   have_pkg octave-parallel || need+=(octave-parallel)
+fi
+if [ "$what" = accuracy ]; then
+  # SPTK's RAPT and SWIPE', peers beside Praat; the recorded prompts whose
+  # prosody and level the speech signals follow (es, fr, ru: calibration
+  # and test; en, it: evaluation).
+  have_cmd sptk || need+=(sptk)
+  for lang in es fr ru en it; do
+    have_pkg "asterisk-core-sounds-$lang-wav" || need+=("asterisk-core-sounds-$lang-wav")
+  done
 fi
 
 # lagkit_track_corpus on every core (modes corpus, bench-corpus, and test,

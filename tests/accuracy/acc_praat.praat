@@ -1,25 +1,31 @@
 # Tracks every WAV file named in a list with Pitch (ac) and Pitch (cc) and
 # writes, beside each, <file>.ac.txt and <file>.cc.txt: one line per frame,
 # time and f0 in Hz (0 where unvoiced).
-# Usage: praat --run acc_praat.praat list.txt step floor ceiling
+# Each line of the list: floor ceiling file (the range in Hz, then the file
+# name, which may hold spaces).
+# Usage: praat --run acc_praat.praat list.txt step
 form Pitch of a list of files
   sentence list list.txt
   real step 0.005
-  real floor 50
-  real ceiling 1000
 endform
 
-files$ = readFile$ (list$)
-while length (files$) > 0
-  nl = index (files$, newline$)
+lines$ = readFile$ (list$)
+while length (lines$) > 0
+  nl = index (lines$, newline$)
   if nl = 0
-    file$ = files$
-    files$ = ""
+    line$ = lines$
+    lines$ = ""
   else
-    file$ = left$ (files$, nl - 1)
-    files$ = mid$ (files$, nl + 1, length (files$) - nl)
+    line$ = left$ (lines$, nl - 1)
+    lines$ = mid$ (lines$, nl + 1, length (lines$) - nl)
   endif
-  if length (file$) > 0
+  if length (line$) > 0
+    sp = index (line$, " ")
+    floor = number (left$ (line$, sp - 1))
+    line$ = mid$ (line$, sp + 1, length (line$) - sp)
+    sp = index (line$, " ")
+    ceiling = number (left$ (line$, sp - 1))
+    file$ = mid$ (line$, sp + 1, length (line$) - sp)
     sound = Read from file: file$
     for m to 2
       selectObject: sound

@@ -1,5 +1,6 @@
 ## -*- texinfo -*-
-## @deftypefn {} {[@var{x}, @var{f0}] =} acc_signal (@var{kind}, @var{fs}, @var{seed})
+## @deftypefn  {} {[@var{x}, @var{f0}] =} acc_signal (@var{kind}, @var{fs}, @var{seed})
+## @deftypefnx {} {[@var{x}, @var{f0}] =} acc_signal (@var{kind}, @var{fs}, @var{seed}, @var{prompt})
 ## A synthetic speech-like signal of known fundamental, and its truth.
 ##
 ## @var{x} is a column of samples at @var{fs} Hz; @var{f0} holds, for each
@@ -27,6 +28,16 @@
 ## harmonics 2/h, odd ones 0.25/h (a full tone an octave up, over a weak
 ## one at the fundamental), no formants, in stretches of 0.3-0.6 s between
 ## 90 and 180 Hz.
+## @item fastglide
+## four voiced stretches, each a glide up and back down, linear in log f0:
+## two octaves at 10 octaves per second (200 ms each way), one octave at
+## 10, two at 5 and 1.5 at 7.5 octaves per second, in random order, from a
+## base of 70-140 Hz held for 100-150 ms before, between and after.
+## @item speech-f, speech-m
+## the prosody, voicing and level of a recorded prompt @var{prompt} (a
+## struct of acc_analyse), resynthesised in a female range (contour scaled
+## to a median of 180-240 Hz) or a male one (95-130 Hz): see prompt_signal
+## below.
 ## @end table
 ##
 ## The source is a band-limited sum of harmonics with a pulse-like (sawtooth)
@@ -38,8 +49,9 @@
 ## draw on the rate too. Deterministic for given arguments.
 ## @end deftypefn
 
-function [x, f0] = acc_signal (kind, fs, seed)
-  kinds = {"male", "female", "child", "onset", "vibrato", "glide", "h2"};
+function [x, f0] = acc_signal (kind, fs, seed, prompt)
+  kinds = {"male", "female", "child", "onset", "vibrato", "glide", "h2", ...
+           "fastglide", "speech-f", "speech-m"};
   k = find (strcmp (kind, kinds));
   if (isempty (k))
     error ("acc_signal: unknown kind '%s'", kind);
@@ -48,6 +60,14 @@ function [x, f0] = acc_signal (kind, fs, seed)
   randn ("state", 7919 * seed + 104729 * k + 1);
 
   switch (kind)
+    case {"speech-f", "speech-m"}
+      if (nargin < 4)
+        error ("acc_signal: kind '%s' needs a prompt (acc_analyse)", kind);
+      endif
+      [x, f0] = prompt_signal (kind, fs, seed, k, prompt);
+      return;
+    case "fastglide"
+      p = fastglide_plan ();
     case {"male", "female", "child", "onset"}
       p = speech_plan (kind);
     case "vibrato"
@@ -281,6 +301,144 @@ function p = h2_plan ()
   p.fscale = 1;
   p.jitter = 0.002;
   p.shimmer = 0.01;
+endfunction
+
+function p = fastglide_plan ()
+  ## Four glides up and back down, fast ones first in the list, in random
+  ## order: [octaves, octaves per second].
+  ev = [2 10; 1 10; 2 5; 1.5 7.5];
+  ev = ev(randperm (4), :);
+  t = 0.15 + 0.1 * rand ();
+  seg = zeros (0, 5);
+  g = zeros (0, 7);                            # t0 hold d hold d hold f_lo oct
+  for i = 1:4
+    h = 0.1 + 0.05 * rand (1, 3);
+    d = ev(i, 1) / ev(i, 2);
+    len = h(1) + d + h(2) + d + h(3);
+    g(end+1, :) = [t, h(1), d, h(2), 70 * 2 ^ rand(), ev(i, 1), 0];
+    seg(end+1, :) = [t, t + len, 1, 10 ^ (-4 * rand() / 20), 1 + floor(5 * rand())];
+    t += len + 0.1 + 0.1 * rand ();
+  endfor
+  p.len = t + 0.1;
+  p.seg = seg;
+  p.ramp = 0.02;
+  p.contour = @(tau) fastglide_contour (tau, g);
+  p.amps = @(h) 1 ./ h;
+  p.formants = vowels ();
+  p.fscale = 1.17;
+  p.jitter = 0.004;
+  p.shimmer = 0.03;
+endfunction
+
+function f = fastglide_contour (tau, g)
+  ## Base, up over d, top, down over d, base: linear in log f0.
+  f = zeros (size (tau));
+  for i = 1:rows (g)
+    u = tau - g(i, 1);
+    in = u >= -0.05 & u < 2 * g(i, 3) + 3 * 0.15 + 0.05;
+    u = u(in);
+    a = g(i, 2);
+    b = a + g(i, 3);
+    c = b + g(i, 4);
+    e = c + g(i, 3);
+    s = min (1, max (0, (u - a) / (b - a))) - min (1, max (0, (u - c) / (e - c)));
+    f(in) = g(i, 5) * 2 .^ (g(i, 6) * s);
+  endfor
+endfunction
+
+function [x, f0] = prompt_signal (kind, fs, seed, k, a)
+  ## The prompt's contour scaled to a median of 180-240 Hz (speech-f) or
+  ## 95-130 Hz (speech-m), kept within 62-580 Hz; voiced where the prompt
+  ## is voiced, with raised-cosine ramps of 10 ms at the ends of each voiced
+  ## run, at the prompt's own level frame by frame (its 30 ms RMS); vowel
+  ## formants changing every 120-250 ms (crossfades of 30 ms), scaled by
+  ## 1.17 for the female range. Unvoiced frames: noise through the
+  ## fricative resonator at the prompt's level there (at most 6 dB below
+  ## its loud voiced level, the level exceeded by 5 % of voiced frames), and
+  ## a floor 60 dB below that loud level throughout. True f0 where the ramp
+  ## is within 20 dB of the local level and that level within 50 dB of the
+  ## loud level. Draws made before the rate is known: the range, the
+  ## vowels and the cycle factors, so a seed is one utterance at every rate.
+  v = ! isnan (a.f0);
+  if (! any (v))
+    error ("acc_signal: prompt %s has no voiced frame", a.name);
+  endif
+  if (strcmp (kind, "speech-f"))
+    target = 180 + 60 * rand ();
+    fscale = 1.17;
+  else
+    target = 95 + 35 * rand ();
+    fscale = 1;
+  endif
+  fr = min (580, max (62, a.f0 * (target / median (a.f0(v)))));
+  ncyc = 8000;
+  jit = 1 + 0.005 * max (-3, min (3, randn (ncyc, 1)));
+  shim = 1 + 0.03 * max (-3, min (3, randn (ncyc, 1)));
+  bounds = cumsum (0.12 + 0.13 * rand (ceil (a.len / 0.12) + 1, 1));
+  pieces = 1 + floor (5 * rand (numel (bounds), 1));
+
+  rand ("state", 7919 * seed + 104729 * k + 2 + 31 * fs);
+  randn ("state", 7919 * seed + 104729 * k + 3 + 31 * fs);
+  n = round (a.len * fs);
+  tt = (0:n-1)' / fs;
+  ## The contour at every sample: log f0 interpolated between frames, held
+  ## through unvoiced frames (the source runs on, gated below).
+  ff = fr;
+  idx = find (v);
+  near = interp1 (idx, idx, (1:numel (ff))', "nearest", "extrap");
+  ff(! v) = fr(near(! v));
+  tc = min (max (tt, a.t(1)), a.t(end));
+  f = exp (interp1 (a.t, log (ff), tc, "linear"));
+  vs = interp1 (a.t, double (v), tc, "nearest") > 0.5;
+  level = interp1 (a.t, a.level, tc, "linear");
+  loud = prctile (a.level(v), 95);
+  level = min (level, loud);
+
+  ## The gate: each voiced run with its ramps.
+  g = zeros (n, 1);
+  d = diff ([0; vs; 0]);
+  s0 = find (d == 1);
+  s1 = find (d == -1) - 1;
+  for i = 1:numel (s0)
+    g(s0(i):s1(i)) = envelope (s1(i) - s0(i) + 1, round (0.01 * fs));
+  endfor
+
+  cyc = floor (cumsum (f) / fs);
+  c = min (cyc + 1, ncyc);
+  fj = f .* jit(c);
+  phi = 2 * pi * cumsum (fj) / fs;
+  src = harmonics (phi, fj, fs, @(h) 1 ./ h) .* shim(c);
+  ## The vowels of the pieces, crossfaded over 30 ms.
+  F = vowels ();
+  piece = min (numel (bounds), 1 + sum (tt > bounds', 2));
+  w = round (0.03 * fs);
+  y = zeros (n, 1);
+  for j = 1:5
+    m = double (pieces(piece) == j);
+    if (any (m))
+      m = conv (m, ones (w, 1) / w, "same");
+      y += m .* formant_filter (src, F(j, :) * fscale, fs);
+    endif
+  endfor
+  ## Unit short-time level (30 ms Hann), then the prompt's.
+  y = y ./ sqrt (short_power (y, fs));
+  voiced = y .* g .* 10 .^ (level / 20);
+  fc = min (5000, 0.35 * fs);
+  nz = resonator (randn (n, 1), fc, 0.3 * fc, fs);
+  nz = nz / sqrt (mean (nz .^ 2));
+  x = voiced + nz .* (1 - g) .* 10 .^ (min (level, loud - 6) / 20) ...
+      + 10 ^ ((loud - 60) / 20) * randn (n, 1);
+  f0 = NaN (n, 1);
+  on = g >= 0.1 & level >= loud - 50;
+  f0(on) = f(on);
+endfunction
+
+function p = short_power (y, fs)
+  ## Mean square over a 30 ms Hann window centred on each sample.
+  h = round (0.015 * fs);
+  w = 0.5 * (1 - cos (2 * pi * (1:2 * h + 1)' / (2 * h + 2)));
+  p = conv (y .^ 2, w / sum (w), "same");
+  p = max (p, 1e-12 * max (p));
 endfunction
 
 function F = vowels ()
