@@ -176,16 +176,15 @@ void lk_temp_end(void)
     registry_fd = -1;
 }
 
-static bool register_temp(const std::string& temp, std::string* reason)
+// Best effort: a registry that cannot grow (a full disk) costs only the
+// removal of this temporary after a hard kill.
+static void register_temp(const std::string& temp)
 {
     std::lock_guard<std::mutex> lock(registry_mutex);
-    if (registry_fd < 0) return true;
+    if (registry_fd < 0) return;
     const std::string line = temp + "\n";
     if (write(registry_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        *reason = "cannot write the run's registry: " + lk_errno_text(errno);
-        return false;
     }
-    return true;
 }
 
 // ---- writing
@@ -226,10 +225,7 @@ bool lk_write_files(std::vector<lk_out_file>* files, std::string* reason)
     bool ok = true;
     for (lk_out_file& f : *files) {
         const std::string temp = temp_name(f.name);
-        if (!register_temp(temp, reason)) {
-            ok = false;
-            break;
-        }
+        register_temp(temp);
         armed.push_back(arm(temp));
         temps.push_back(temp);
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
