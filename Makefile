@@ -69,7 +69,13 @@ dist:
 	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) --target dist
 
-install: modules
+# make install builds what it installs: the Octave files, lagkit-track and
+# the tracker library.
+install:
+	@scripts/deps.sh modules
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target install_parts
 	@$(MAKE) --no-print-directory install-built
 
 # Installs what $(BUILD) holds, building nothing (the install tests use it).
