@@ -100,7 +100,7 @@ bool lk_track_file(const char* in, const char* out, const lk_write_options* wopt
     if (S_ISDIR(si.st_mode)) return lk_fail(err, "in", "%s: a folder", in);
     if (!out || !*out) return lk_fail(err, "out", "no output named");
     const bool to_stdout = strcmp(out, "-") == 0;
-    std::string outname = to_stdout ? std::string() : lk_absolute(out);
+    const std::string outname = to_stdout ? std::string() : std::string(out);
     if (!to_stdout) {
         struct stat so;
         const std::string folder = lk_dirname(outname);
