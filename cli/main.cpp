@@ -409,8 +409,9 @@ int main(int argc, char** argv)
         a.sl.task_script = script.c_str();
         a.sl.task_args = ta.data();
         a.sl.ntask_args = static_cast<int32_t>(ta.size());
+        err.text[0] = '\0';
         const int status = lk_slurm_submit(&a.sl, &err);
-        if (status == 2) fprintf(stderr, "%s: %s\n", prog, err.text);
+        if (status != 0 && err.text[0]) fprintf(stderr, "%s: %s\n", prog, err.text);
         return status;
     }
 
