@@ -381,8 +381,8 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     memset(res, 0, sizeof *res);
     if (!opt->outdir || !*opt->outdir) return lk_fail(err, "outdir", "no output folder named");
     if (opt->shard_n < 1 || opt->shard_k < 1 || opt->shard_k > opt->shard_n)
-        return lk_fail(err, "shard", "the shard should be K/N with 1 <= K <= N");
-    if (opt->jobs < 0) return lk_fail(err, "jobs", "jobs should be at least 1");
+        return lk_fail(err, "shard", "%s should be K/N with 1 <= K <= N", lk_flag_name("shard", opt->face));
+    if (opt->jobs < 0) return lk_fail(err, "jobs", "%s should be at least 1", lk_flag_name("jobs", opt->face));
     // The tracker's options checked once for a recording any rate allows.
     {
         lk_options probe = opt->tracker;
@@ -406,9 +406,9 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
         if (opt->summary) {
             const std::string f = lk_dirname(summary);
             if (f != outdir && (stat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-                return lk_fail(err, "summary", "--summary: %s: no such folder", f.c_str());
+                return lk_fail(err, "summary", "%s: %s: no such folder", lk_flag_name("summary", opt->face), f.c_str());
             if (stat(summary.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                return lk_fail(err, "summary", "--summary: %s is a folder", summary.c_str());
+                return lk_fail(err, "summary", "%s: %s is a folder", lk_flag_name("summary", opt->face), summary.c_str());
         }
     }
     std::vector<char> mine(items.size());

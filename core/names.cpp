@@ -64,13 +64,24 @@ static void scan(const std::string& folder, scan_state* st)
     st->above.pop_back();
 }
 
+const char* lk_flag_name(const char* name, lk_face face)
+{
+    // The engine's own options as each face spells them.
+    static const char* const names[][3] = {{"list", "'List'", "--list"},       {"root", "'Root'", "--root"},
+                                           {"summary", "'Summary'", "--summary"}, {"shard", "'Shard'", "--shard"},
+                                           {"jobs", "'Jobs'", "--jobs"},         {"outdir", "OUTDIR", "-o"}};
+    for (const auto& n : names)
+        if (strcmp(n[0], name) == 0) return face == lk_face_matlab ? n[1] : face == lk_face_shell ? n[2] : n[0];
+    return name;
+}
+
 // The paths of a list file, one a line: a byte-order mark at the start is
 // not part of the first name, a carriage return before a line break is not
 // part of its line, empty lines are passed over.
-static bool read_list(const char* file, std::vector<std::string>* out, lk_error* err)
+static bool read_list(const char* file, const char* flag, std::vector<std::string>* out, lk_error* err)
 {
     const int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return lk_fail(err, "list", "--list: %s: %s", file, lk_errno_text(errno).c_str());
+    if (fd < 0) return lk_fail(err, "list", "%s: %s: %s", flag, file, lk_errno_text(errno).c_str());
     std::string text;
     char buf[1 << 16];
     for (;;) {
@@ -79,7 +90,7 @@ static bool read_list(const char* file, std::vector<std::string>* out, lk_error*
         if (k < 0) {
             const int e = errno;
             close(fd);
-            return lk_fail(err, "list", "--list: %s: %s", file, lk_errno_text(e).c_str());
+            return lk_fail(err, "list", "%s: %s: %s", flag, file, lk_errno_text(e).c_str());
         }
         if (k == 0) break;
         text.append(buf, static_cast<size_t>(k));
@@ -87,7 +98,7 @@ static bool read_list(const char* file, std::vector<std::string>* out, lk_error*
     close(fd);
     size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
-        return lk_fail(err, "list", "--list: %s: UTF-16 text: save it as UTF-8 (or any 8-bit encoding)", file);
+        return lk_fail(err, "list", "%s: %s: UTF-16 text: save it as UTF-8 (or any 8-bit encoding)", flag, file);
     while (i < text.size()) {
         size_t j = text.find('\n', i);
         if (j == std::string::npos) j = text.size();
@@ -103,7 +114,7 @@ bool lk_list_recordings(const lk_run_options* opt, std::vector<lk_item>* items, 
 {
     std::vector<std::string> named;
     for (int64_t i = 0; i < opt->ninputs; i++) named.push_back(opt->inputs[i] ? opt->inputs[i] : "");
-    if (opt->list && !read_list(opt->list, &named, err)) return false;
+    if (opt->list && !read_list(opt->list, lk_flag_name("list", opt->face), &named, err)) return false;
     if (named.empty()) return lk_fail(err, "inputs", "no recordings: name files or folders, or a list");
     for (const std::string& n : named)
         if (n.empty()) return lk_fail(err, "inputs", "an empty file name");
@@ -143,7 +154,7 @@ bool lk_list_recordings(const lk_run_options* opt, std::vector<lk_item>* items, 
         *root = lk_absolute(opt->root);
         struct stat st;
         if (stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return lk_fail(err, "root", "--root: %s: no such folder", opt->root);
+            return lk_fail(err, "root", "%s: %s: no such folder", lk_flag_name("root", opt->face), opt->root);
         for (size_t i = 0; i < named.size(); i++) {
             std::string rel;
             if (!(is_folder[i] && abs[i] == *root) && !lk_relative(abs[i], *root, &rel))
@@ -241,7 +252,7 @@ bool lk_name_outputs(std::vector<lk_item>* items, const std::vector<char>& mine,
         for (const std::string& o : it.outs) {
             std::string rel;
             if (o == summary)
-                return lk_fail(err, "collision", "%s would be written to %s, the summary's name (name another with --summary)",
+                return lk_fail(err, "collision", "%s would be written to %s, the summary's name",
                                it.input.c_str(), o.c_str());
             if (o == own || o == slurm || lk_relative(o, own, &rel) || lk_relative(o, slurm, &rel))
                 return lk_fail(err, "collision", "%s would be written to %s, inside the run's own folder",

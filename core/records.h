@@ -80,4 +80,8 @@ bool lk_name_outputs(std::vector<lk_item>* items, const std::vector<char>& mine,
 
 bool lk_interrupted(void);
 
+/* An option of the engine ("list", "root", "summary", "shard", "jobs",
+   "outdir") as the face spells it in messages ("--list", "'List'"). */
+const char* lk_flag_name(const char* name, lk_face face);
+
 #endif

@@ -108,10 +108,10 @@
 %!   for i = 1:rows (cases)
 %!     [args, what, text] = deal (cases{i, :});
 %!     try
-%!       lagkit_track_corpus (args{:}, "Progress", false);
+%!       lagkit_track_corpus (args{:});
 %!       error ("case %d did not fail", i);
 %!     catch err
-%!       assert (err.identifier, ["lagkit:track_corpus:" what], "case %d: %s", i, err.message);
+%!       assert (strcmp (err.identifier, ["lagkit:track_corpus:" what]), "case %d: %s: %s", i, err.identifier, err.message);
 %!       assert (! isempty (strfind (err.message, text)), "case %d: %s", i, err.message);
 %!     end_try_catch
 %!   endfor

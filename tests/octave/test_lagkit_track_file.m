@@ -146,7 +146,7 @@
 %!       lagkit_track_file (args{:});
 %!       error ("case %d did not fail", i);
 %!     catch err
-%!       assert (err.identifier, ["lagkit:track_file:" what], "case %d: %s", i, err.message);
+%!       assert (strcmp (err.identifier, ["lagkit:track_file:" what]), "case %d: %s: %s", i, err.identifier, err.message);
 %!       assert (! isempty (strfind (err.message, text)), "case %d: %s", i, err.message);
 %!     end_try_catch
 %!   endfor
