@@ -75,7 +75,7 @@ static SNDFILE* open_sound(const std::string& path, int* fd, SF_INFO* info, std:
 {
     *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (*fd < 0) {
-        *reason = "cannot read: " + lk_errno_text(errno);
+        *reason = "cannot read: " + eng_errno_text(errno);
         return NULL;
     }
     memset(info, 0, sizeof *info);
@@ -96,14 +96,14 @@ static SNDFILE* open_sound(const std::string& path, int* fd, SF_INFO* info, std:
     return sf;
 }
 
-bool lk_audio_probe(const std::string& path, lk_audio* a, std::string* reason)
+bool eng_audio_probe(const std::string& path, eng_audio* a, std::string* reason)
 {
     memset(a, 0, sizeof *a);
     int fd;
     SF_INFO info;
     SNDFILE* sf = open_sound(path, &fd, &info, reason);
     if (!sf) return false;
-    lk_fstat_id(fd, &a->id);
+    eng_fstat_id(fd, &a->id);
     a->nch = info.channels;
     a->rate = info.samplerate;
     a->n = (info.frames >= 0 && info.frames < SF_COUNT_MAX) ? info.frames : -1;
@@ -113,14 +113,14 @@ bool lk_audio_probe(const std::string& path, lk_audio* a, std::string* reason)
     return true;
 }
 
-bool lk_audio_read(const std::string& path, bool digest, lk_audio* a, std::string* reason)
+bool eng_audio_read(const std::string& path, bool digest, eng_audio* a, std::string* reason)
 {
     memset(a, 0, sizeof *a);
     int fd;
     SF_INFO info;
     SNDFILE* sf = open_sound(path, &fd, &info, reason);
     if (!sf) return false;
-    lk_fstat_id(fd, &a->id);
+    eng_fstat_id(fd, &a->id);
     a->nch = info.channels;
     a->rate = info.samplerate;
     a->type = type_of(info.format);
@@ -161,8 +161,8 @@ bool lk_audio_read(const std::string& path, bool digest, lk_audio* a, std::strin
         ok = false;
     }
     sf_close(sf);
-    if (ok && digest && !lk_digest_fd(fd, &a->digest)) {
-        *reason = "cannot read: " + lk_errno_text(errno);
+    if (ok && digest && !eng_digest_fd(fd, &a->digest)) {
+        *reason = "cannot read: " + eng_errno_text(errno);
         ok = false;
     }
     close(fd);
@@ -179,13 +179,13 @@ bool lk_audio_read(const std::string& path, bool digest, lk_audio* a, std::strin
     return true;
 }
 
-void lk_audio_free(lk_audio* a)
+void eng_audio_free(eng_audio* a)
 {
     free(a->data);
     a->data = NULL;
 }
 
-lk_signal lk_audio_signal(const lk_audio* a)
+lk_signal eng_audio_signal(const eng_audio* a)
 {
     lk_signal s;
     s.data = a->data;

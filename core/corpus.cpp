@@ -50,29 +50,29 @@ static bool set_names(lk_names* out, const std::vector<std::string>& names)
 struct tracked {
     std::vector<double> t, f0, ap, pv;
     lk_options opt;
-    lk_track_data d;
+    eng_track_data d;
 };
 
 // Reads nothing: tracks audio a with options opt (as given) on `threads`
 // threads. The reason of a failure is the tracker's text.
-static bool track_audio(const lk_audio* a, const lk_options* given, int32_t threads, lk_face face,
+static bool track_audio(const eng_audio* a, const lk_options* given, int32_t threads, lk_face face,
                         const std::string& name, tracked* out, lk_error* err)
 {
     out->opt = *given;
     if (!lk_check(a->n, a->rate, &out->opt, face, err)) return false;
     const int64_t nf = lk_frame_count(a->n, a->rate, &out->opt);
     if (nf <= 0)
-        return lk_fail(err, "short", "too short: no frame fits in its %g s", static_cast<double>(a->n) / a->rate);
+        return eng_fail(err, "short", "too short: no frame fits in its %g s", static_cast<double>(a->n) / a->rate);
     const size_t n = static_cast<size_t>(nf), nc = static_cast<size_t>(a->nch);
     out->t.resize(n);
     out->f0.resize(n * nc);
     out->ap.resize(n * nc);
     out->pv.resize(n * nc);
-    const lk_signal s = lk_audio_signal(a);
+    const lk_signal s = eng_audio_signal(a);
     if (!lk_track(&s, a->rate, &out->opt, threads, out->f0.data(), out->ap.data(), out->t.data(), out->pv.data(),
                   err))
         return false;
-    lk_track_data& d = out->d;
+    eng_track_data& d = out->d;
     d.t = out->t.data();
     d.f0 = out->f0.data();
     d.ap = out->ap.data();
@@ -94,38 +94,38 @@ bool lk_track_file(const char* in, const char* out, const lk_write_options* wopt
         written->names = NULL;
         written->count = 0;
     }
-    if (!in || !*in) return lk_fail(err, "in", "no recording named");
+    if (!in || !*in) return eng_fail(err, "in", "no recording named");
     struct stat si;
-    if (stat(in, &si) != 0) return lk_fail(err, "in", "%s: %s", in, lk_errno_text(errno).c_str());
-    if (S_ISDIR(si.st_mode)) return lk_fail(err, "in", "%s: a folder", in);
-    if (!out || !*out) return lk_fail(err, "out", "no output named");
+    if (stat(in, &si) != 0) return eng_fail(err, "in", "%s: %s", in, eng_errno_text(errno).c_str());
+    if (S_ISDIR(si.st_mode)) return eng_fail(err, "in", "%s: a folder", in);
+    if (!out || !*out) return eng_fail(err, "out", "no output named");
     const bool to_stdout = strcmp(out, "-") == 0;
     const std::string outname = to_stdout ? std::string() : std::string(out);
     if (!to_stdout) {
         struct stat so;
-        const std::string folder = lk_dirname(outname);
+        const std::string folder = eng_dirname(outname);
         if (stat(folder.c_str(), &so) != 0 || !S_ISDIR(so.st_mode))
-            return lk_fail(err, "out", "%s: no such folder", folder.c_str());
+            return eng_fail(err, "out", "%s: no such folder", folder.c_str());
         if (stat(outname.c_str(), &so) == 0 && S_ISDIR(so.st_mode))
-            return lk_fail(err, "out", "%s is a folder", out);
+            return eng_fail(err, "out", "%s is a folder", out);
     }
     if (threads <= 0) threads = thread_count();
 
-    lk_audio a;
+    eng_audio a;
     std::string why;
-    if (!lk_audio_read(in, false, &a, &why))
-        return lk_fail(err, why == "no samples" ? "empty" : "read", "%s: %s", in, why.c_str());
+    if (!eng_audio_read(in, false, &a, &why))
+        return eng_fail(err, why == "no samples" ? "empty" : "read", "%s: %s", in, why.c_str());
     tracked tr;
-    const std::string name = lk_basename(lk_absolute(in));
+    const std::string name = eng_basename(eng_absolute(in));
     lk_error terr;
     if (!track_audio(&a, opt, threads, face, name, &tr, &terr)) {
-        lk_audio_free(&a);
-        if (strcmp(terr.id, "short") == 0) return lk_fail(err, "short", "%s: %s", in, terr.text);
+        eng_audio_free(&a);
+        if (strcmp(terr.id, "short") == 0) return eng_fail(err, "short", "%s: %s", in, terr.text);
         *err = terr;
         return false;
     }
     std::vector<std::string> texts;
-    lk_format_texts(&tr.d, wopt, &texts);
+    eng_format_texts(&tr.d, wopt, &texts);
     if (info) {
         info->rate = a.rate;
         info->channels = a.nch;
@@ -134,31 +134,31 @@ bool lk_track_file(const char* in, const char* out, const lk_write_options* wopt
         info->seconds = tr.d.seconds;
     }
     const int64_t nch = a.nch;
-    lk_audio_free(&a);
+    eng_audio_free(&a);
 
     if (to_stdout) {
         if (texts.size() > 1)
-            return lk_fail(err, "out", "%s has %lld channels and %s writes one file per channel: name an output folder",
+            return eng_fail(err, "out", "%s has %lld channels and %s writes one file per channel: name an output folder",
                            in, static_cast<long long>(nch), lk_format_name(wopt->format));
         for (const std::string& t : texts)
-            if (!lk_write_fd(1, t, &why)) return lk_fail(err, "write", "standard output: %s", why.c_str());
-        return set_names(written, std::vector<std::string>(1, "-")) || lk_fail(err, "memory", "out of memory");
+            if (!eng_write_fd(1, t, &why)) return eng_fail(err, "write", "standard output: %s", why.c_str());
+        return set_names(written, std::vector<std::string>(1, "-")) || eng_fail(err, "memory", "out of memory");
     }
     std::vector<std::string> names;
-    lk_output_names(outname, wopt->format, nch, &names);
+    eng_output_names(outname, wopt->format, nch, &names);
     // No output replaces the recording it comes from.
     for (const std::string& n : names) {
         struct stat so;
         if (stat(n.c_str(), &so) == 0 && so.st_dev == si.st_dev && so.st_ino == si.st_ino)
-            return lk_fail(err, "out", "%s would overwrite the recording", n.c_str());
+            return eng_fail(err, "out", "%s would overwrite the recording", n.c_str());
     }
-    std::vector<lk_out_file> files(names.size());
+    std::vector<eng_out_file> files(names.size());
     for (size_t i = 0; i < names.size(); i++) {
         files[i].name = names[i];
         files[i].text.swap(texts[i]);
     }
-    if (!lk_write_files(&files, &why)) return lk_fail(err, "write", "%s", why.c_str());
-    return set_names(written, names) || lk_fail(err, "memory", "out of memory");
+    if (!eng_write_files(&files, &why)) return eng_fail(err, "write", "%s", why.c_str());
+    return set_names(written, names) || eng_fail(err, "memory", "out of memory");
 }
 
 // ---- the corpus run
@@ -188,7 +188,7 @@ struct job {
 
 struct pool {
     const lk_run_options* opt;
-    std::vector<lk_item>* items;
+    std::vector<eng_item>* items;
     std::vector<job>* jobs;
     std::vector<size_t> order; // indices into jobs, biggest first
     std::string outdir, key;
@@ -210,70 +210,70 @@ struct pool {
 
 static void track_one(pool* p, job* j, int32_t threads)
 {
-    lk_item& it = (*p->items)[j->item];
-    lk_audio a;
+    eng_item& it = (*p->items)[j->item];
+    eng_audio a;
     std::string why;
-    if (!lk_audio_read(it.input, true, &a, &why)) {
+    if (!eng_audio_read(it.input, true, &a, &why)) {
         j->status = lk_status_failed;
         j->reason = why;
         return;
     }
     tracked tr;
     lk_error err;
-    const std::string name = lk_basename(it.input);
+    const std::string name = eng_basename(it.input);
     if (!track_audio(&a, &p->opt->tracker, threads, p->opt->face, name, &tr, &err)) {
-        lk_audio_free(&a);
+        eng_audio_free(&a);
         j->status = lk_status_failed;
         j->reason = err.text;
         return;
     }
-    const lk_file_id in_id = a.id;
+    const eng_file_id in_id = a.id;
     const uint64_t in_digest = a.digest;
     const int64_t nch = a.nch;
-    lk_audio_free(&a);
-    if (lk_interrupted()) {
+    eng_audio_free(&a);
+    if (eng_interrupted()) {
         j->status = lk_status_failed;
         j->reason = "interrupted";
         return;
     }
     std::vector<std::string> texts;
-    lk_format_texts(&tr.d, &p->opt->write, &texts);
+    eng_format_texts(&tr.d, &p->opt->write, &texts);
     std::vector<std::string> names;
-    lk_output_names(it.output, p->opt->write.format, nch, &names);
+    eng_output_names(it.output, p->opt->write.format, nch, &names);
     // The channels found now are those the names were checked with.
     if (names != it.outs) {
         j->status = lk_status_failed;
         j->reason = "its channels changed since the run started";
         return;
     }
-    std::vector<lk_out_file> files(names.size());
+    std::vector<eng_out_file> files(names.size());
     for (size_t i = 0; i < names.size(); i++) {
         files[i].name = names[i];
         files[i].text.swap(texts[i]);
     }
-    if (!lk_write_files(&files, &why)) {
+    if (!eng_write_files(&files, &why)) {
         j->status = lk_status_failed;
         j->reason = why;
         return;
     }
-    lk_record r;
+    eng_record r;
     r.output = it.rel;
     r.input = it.input;
     r.in_id = in_id;
     r.in_digest = in_digest;
     r.key = p->key;
     r.seconds = tr.d.seconds;
-    for (const lk_out_file& f : files) {
-        lk_record_out o;
-        lk_relative(f.name, p->outdir, &o.name);
+    for (const eng_out_file& f : files) {
+        eng_record_out o;
+        eng_relative(f.name, p->outdir, &o.name);
         o.id = f.id;
         o.digest = f.digest;
         r.outs.push_back(o);
     }
-    if (!lk_records_append(p->outdir, r, &why)) {
+    if (!eng_records_append(p->outdir, r, &why)) {
         // An output without its record would be tracked again anyway; one
         // reported failed leaves nothing under its name.
-        for (const lk_out_file& f : files) unlink(f.name.c_str());
+        for (const eng_out_file& f : files) unlink(f.name.c_str());
         j->status = lk_status_failed;
         j->reason = why;
         return;
@@ -300,7 +300,7 @@ static void worker(pool* p)
             p->free_tokens -= take;
             p->bytes_left -= bytes;
         }
-        if (lk_interrupted()) {
+        if (eng_interrupted()) {
             j->status = lk_status_failed;
             j->reason = "interrupted";
         } else {
@@ -325,9 +325,9 @@ static void worker(pool* p)
 
 static std::string duration_text(double sec)
 {
-    if (sec < 90) return lk_format_text("%.0f s", sec);
-    if (sec < 5400) return lk_format_text("%.0f min", sec / 60);
-    return lk_format_text("%.1f h", sec / 3600);
+    if (sec < 90) return eng_format_text("%.0f s", sec);
+    if (sec < 5400) return eng_format_text("%.0f min", sec / 60);
+    return eng_format_text("%.1f h", sec / 3600);
 }
 
 // A progress line: files, audio hours, rate, time left. On a terminal one
@@ -335,13 +335,13 @@ static std::string duration_text(double sec)
 static void show_progress(pool* p, int64_t total_files, int64_t offset, int64_t total_bytes, double t0, bool tty,
                           bool last)
 {
-    const double wall = lk_now() - t0;
+    const double wall = eng_now() - t0;
     const int64_t files = p->files_done + offset;
     const double hours = static_cast<double>(p->audio_us.load()) / 3.6e9;
-    std::string line = lk_format_text("lagkit-track: %lld/%lld files", static_cast<long long>(files),
+    std::string line = eng_format_text("lagkit-track: %lld/%lld files", static_cast<long long>(files),
                                       static_cast<long long>(total_files));
-    if (p->failed) line += lk_format_text(" (%lld failed)", static_cast<long long>(p->failed.load()));
-    line += lk_format_text(", %.3g h of audio, %.3g h/min", hours, wall > 0 ? hours / (wall / 60) : 0.0);
+    if (p->failed) line += eng_format_text(" (%lld failed)", static_cast<long long>(p->failed.load()));
+    line += eng_format_text(", %.3g h of audio, %.3g h/min", hours, wall > 0 ? hours / (wall / 60) : 0.0);
     const int64_t bd = p->bytes_done;
     if (!last && bd > 0 && bd < total_bytes)
         line += ", about " + duration_text(wall * static_cast<double>(total_bytes - bd) / static_cast<double>(bd)) + " left";
@@ -377,12 +377,12 @@ static const char* status_name(lk_status s)
 
 bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
 {
-    const double t0 = lk_now();
+    const double t0 = eng_now();
     memset(res, 0, sizeof *res);
-    if (!opt->outdir || !*opt->outdir) return lk_fail(err, "outdir", "no output folder named");
+    if (!opt->outdir || !*opt->outdir) return eng_fail(err, "outdir", "no output folder named");
     if (opt->shard_n < 1 || opt->shard_k < 1 || opt->shard_k > opt->shard_n)
-        return lk_fail(err, "shard", "%s should be K/N with 1 <= K <= N", lk_flag_name("shard", opt->face));
-    if (opt->jobs < 0) return lk_fail(err, "jobs", "%s should be at least 1", lk_flag_name("jobs", opt->face));
+        return eng_fail(err, "shard", "%s should be K/N with 1 <= K <= N", eng_flag_name("shard", opt->face));
+    if (opt->jobs < 0) return eng_fail(err, "jobs", "%s should be at least 1", eng_flag_name("jobs", opt->face));
     // The tracker's options checked once for a recording any rate allows.
     {
         lk_options probe = opt->tracker;
@@ -394,61 +394,61 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     }
     const int32_t threads = opt->jobs > 0 ? opt->jobs : thread_count();
 
-    std::vector<lk_item> items;
+    std::vector<eng_item> items;
     std::string root;
-    if (!lk_list_recordings(opt, &items, &root, err)) return false;
-    const std::string outdir = lk_absolute(opt->outdir);
-    const std::string summary = opt->summary ? lk_absolute(opt->summary) : lk_join(outdir, "lagkit-summary.tsv");
+    if (!eng_list_recordings(opt, &items, &root, err)) return false;
+    const std::string outdir = eng_absolute(opt->outdir);
+    const std::string summary = opt->summary ? eng_absolute(opt->summary) : eng_join(outdir, "lagkit-summary.tsv");
     {
         struct stat st;
         if (stat(outdir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            return lk_fail(err, "outdir", "%s: not a folder", opt->outdir);
+            return eng_fail(err, "outdir", "%s: not a folder", opt->outdir);
         if (opt->summary) {
-            const std::string f = lk_dirname(summary);
+            const std::string f = eng_dirname(summary);
             if (f != outdir && (stat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-                return lk_fail(err, "summary", "%s: %s: no such folder", lk_flag_name("summary", opt->face), f.c_str());
+                return eng_fail(err, "summary", "%s: %s: no such folder", eng_flag_name("summary", opt->face), f.c_str());
             if (stat(summary.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                return lk_fail(err, "summary", "%s: %s is a folder", lk_flag_name("summary", opt->face), summary.c_str());
+                return eng_fail(err, "summary", "%s: %s is a folder", eng_flag_name("summary", opt->face), summary.c_str());
         }
     }
     std::vector<char> mine(items.size());
     for (size_t i = 0; i < items.size(); i++)
         mine[i] = static_cast<int64_t>(i % static_cast<size_t>(opt->shard_n)) == opt->shard_k - 1;
-    if (!lk_name_outputs(&items, mine, root, outdir, summary, opt->write.format, threads, err)) return false;
+    if (!eng_name_outputs(&items, mine, root, outdir, summary, opt->write.format, threads, err)) return false;
 
     // The output folders, made and written to before any tracking.
     std::string why;
-    if (!lk_make_folders(outdir, &why)) return lk_fail(err, "outdir", "%s", why.c_str());
-    if (!lk_temp_begin(outdir, &why)) return lk_fail(err, "outdir", "%s", why.c_str());
-    lk_record_map records;
-    if (!lk_records_load(outdir, &records, &why)) {
-        lk_temp_end();
-        return lk_fail(err, "outdir", "%s", why.c_str());
+    if (!eng_make_folders(outdir, &why)) return eng_fail(err, "outdir", "%s", why.c_str());
+    if (!eng_temp_begin(outdir, &why)) return eng_fail(err, "outdir", "%s", why.c_str());
+    eng_record_map records;
+    if (!eng_records_load(outdir, &records, &why)) {
+        eng_temp_end();
+        return eng_fail(err, "outdir", "%s", why.c_str());
     }
     {
         std::unordered_set<std::string> folders;
         for (size_t i = 0; i < items.size(); i++)
-            if (mine[i] && items[i].reason.empty()) folders.insert(lk_dirname(items[i].output));
-        folders.insert(lk_dirname(summary));
+            if (mine[i] && items[i].reason.empty()) folders.insert(eng_dirname(items[i].output));
+        folders.insert(eng_dirname(summary));
         std::vector<std::string> sorted(folders.begin(), folders.end());
         std::sort(sorted.begin(), sorted.end());
         for (const std::string& f : sorted) {
-            bool ok = lk_make_folders(f, &why);
+            bool ok = eng_make_folders(f, &why);
             if (ok) {
-                std::vector<lk_out_file> probe(1);
-                probe[0].name = lk_join(f, ".lagkit-probe");
-                ok = lk_write_files(&probe, &why) && unlink(probe[0].name.c_str()) == 0;
-                if (!ok && why.empty()) why = f + ": cannot write: " + lk_errno_text(errno);
+                std::vector<eng_out_file> probe(1);
+                probe[0].name = eng_join(f, ".lagkit-probe");
+                ok = eng_write_files(&probe, &why) && unlink(probe[0].name.c_str()) == 0;
+                if (!ok && why.empty()) why = f + ": cannot write: " + eng_errno_text(errno);
             }
             if (!ok) {
-                lk_temp_end();
-                return lk_fail(err, "outdir", "%s", why.c_str());
+                eng_temp_end();
+                return eng_fail(err, "outdir", "%s", why.c_str());
             }
         }
     }
 
     // Each of this run's recordings: failed already, current, or to track.
-    const std::string key = lk_options_key(&opt->write, &opt->tracker);
+    const std::string key = eng_options_key(&opt->write, &opt->tracker);
     std::vector<job> jobs;
     int64_t total_bytes = 0;
     pool p;
@@ -459,13 +459,13 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
             const auto r = records.find(items[i].rel);
             bool refresh = false;
             if (r != records.end() && r->second.outs.size() == items[i].outs.size() &&
-                lk_record_current(r->second, outdir, items[i].input, key, &refresh)) {
+                eng_record_current(r->second, outdir, items[i].input, key, &refresh)) {
                 j.status = lk_status_skipped;
                 j.seconds = r->second.seconds;
                 if (refresh) {
-                    lk_record again = r->second;
-                    lk_record_restat(&again, outdir, items[i].input);
-                    lk_records_append(outdir, again, &why);
+                    eng_record again = r->second;
+                    eng_record_restat(&again, outdir, items[i].input);
+                    eng_records_append(outdir, again, &why);
                 }
             } else {
                 p.order.push_back(jobs.size());
@@ -505,10 +505,10 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     bool shown = false;
     {
         std::unique_lock<std::mutex> lock(p.m);
-        double last = lk_now();
+        double last = eng_now();
         while (p.workers_left > 0) {
             p.done_cv.wait_for(lock, std::chrono::milliseconds(tty ? 250 : 1000));
-            const double now = lk_now();
+            const double now = eng_now();
             if (opt->progress && p.workers_left > 0 && now - t0 > 2 && (tty || now - last >= 10)) {
                 lock.unlock();
                 show_progress(&p, static_cast<int64_t>(jobs.size()), offset, total_bytes, t0, tty, false);
@@ -535,7 +535,7 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     std::string text = "status\tinput\toutput\treason\n";
     for (size_t k = 0; k < n; k++) {
         const job& j = jobs[k];
-        const lk_item& it = items[j.item];
+        const eng_item& it = items[j.item];
         store->inputs[k] = it.input;
         store->outputs[k] = it.output;
         store->reasons[k] = j.status == lk_status_failed ? j.reason : std::string();
@@ -556,13 +556,13 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
         text += std::string(status_name(j.status)) + "\t" + tsv_field(it.input) + "\t" + tsv_field(it.output) + "\t" +
                 tsv_field(store->reasons[k]) + "\n";
     }
-    std::vector<lk_out_file> sfile(1);
+    std::vector<eng_out_file> sfile(1);
     sfile[0].name = summary;
     sfile[0].text.swap(text);
-    const bool ok = lk_write_files(&sfile, &why);
-    lk_temp_end();
-    res->wall = lk_now() - t0;
-    if (!ok) return lk_fail(err, "summary", "cannot write the summary: %s", why.c_str());
+    const bool ok = eng_write_files(&sfile, &why);
+    eng_temp_end();
+    res->wall = eng_now() - t0;
+    if (!ok) return eng_fail(err, "summary", "cannot write the summary: %s", why.c_str());
     return true;
 }
 

@@ -43,7 +43,7 @@ bool lk_format_from_path(const char* path, lk_format* format)
 
 static bool per_channel_files(lk_format f) { return f == lk_format_pitchtier || f == lk_format_praat_pitch; }
 
-void lk_output_names(const std::string& out, lk_format format, int64_t nch, std::vector<std::string>* names)
+void eng_output_names(const std::string& out, lk_format format, int64_t nch, std::vector<std::string>* names)
 {
     names->clear();
     if (!per_channel_files(format) || nch <= 1) {
@@ -63,7 +63,7 @@ void lk_output_names(const std::string& out, lk_format format, int64_t nch, std:
 
 static const double pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-void lk_put_number(std::string* s, double v, int decimals, bool exact)
+void eng_put_number(std::string* s, double v, int decimals, bool exact)
 {
     char buf[48];
     // Rounded: v * 10^d to the nearest integer, its digits with a point
@@ -107,7 +107,7 @@ enum { dec_time = 6, dec_f0 = 3, dec_ap = 6, dec_pv = 6 };
 static void put_value(std::string* s, double v, int decimals, const lk_write_options* w)
 {
     if (isfinite(v)) {
-        lk_put_number(s, v, decimals, w->exact);
+        eng_put_number(s, v, decimals, w->exact);
     } else if (isnan(v)) {
         if (w->unvoiced_nan) s->append("NaN");
     } else {
@@ -115,7 +115,7 @@ static void put_value(std::string* s, double v, int decimals, const lk_write_opt
     }
 }
 
-static void table_text(const lk_track_data* d, const lk_write_options* w, char sep, std::string* s)
+static void table_text(const eng_track_data* d, const lk_write_options* w, char sep, std::string* s)
 {
     const char* names[3] = {"f0", "ap", "pv"};
     s->append("time");
@@ -149,19 +149,19 @@ static void table_text(const lk_track_data* d, const lk_write_options* w, char s
 // ---- Praat's PitchTier (short text): xmin, xmax, the number of points,
 // then time and frequency of each voiced frame.
 
-static void pitchtier_text(const lk_track_data* d, int64_t c, const lk_write_options* w, std::string* s)
+static void pitchtier_text(const eng_track_data* d, int64_t c, const lk_write_options* w, std::string* s)
 {
     int64_t voiced = 0;
     for (int64_t j = 0; j < d->nf; j++) voiced += isfinite(d->f0[j + c * d->nf]) ? 1 : 0;
     s->append("File type = \"ooTextFile\"\nObject class = \"PitchTier\"\n\n0\n");
-    lk_put_number(s, d->seconds, dec_time, w->exact);
+    eng_put_number(s, d->seconds, dec_time, w->exact);
     s->append("\n" + std::to_string(voiced) + "\n");
     for (int64_t j = 0; j < d->nf; j++) {
         const double f = d->f0[j + c * d->nf];
         if (!isfinite(f)) continue;
-        lk_put_number(s, d->t[j], dec_time, w->exact);
+        eng_put_number(s, d->t[j], dec_time, w->exact);
         s->push_back('\n');
-        lk_put_number(s, f, dec_f0, w->exact);
+        eng_put_number(s, f, dec_f0, w->exact);
         s->push_back('\n');
     }
 }
@@ -175,22 +175,22 @@ static void pitchtier_text(const lk_track_data* d, int64_t c, const lk_write_opt
 
 static void put_strength(std::string* s, double v, const lk_write_options* w)
 {
-    lk_put_number(s, isfinite(v) ? v : 0.0, dec_pv, w->exact);
+    eng_put_number(s, isfinite(v) ? v : 0.0, dec_pv, w->exact);
 }
 
-static void praat_pitch_text(const lk_track_data* d, int64_t c, const lk_write_options* w, std::string* s)
+static void praat_pitch_text(const eng_track_data* d, int64_t c, const lk_write_options* w, std::string* s)
 {
     const double hop = d->opt->hop;
     bool any_voiced = false;
     for (int64_t j = 0; j < d->nf; j++) any_voiced = any_voiced || isfinite(d->f0[j + c * d->nf]);
     s->append("File type = \"ooTextFile\"\nObject class = \"Pitch 1\"\n\nxmin = 0 \nxmax = ");
-    lk_put_number(s, d->seconds, dec_time, true);
+    eng_put_number(s, d->seconds, dec_time, true);
     s->append(" \nnx = " + std::to_string(d->nf) + " \ndx = ");
-    lk_put_number(s, hop, 0, true);
+    eng_put_number(s, hop, 0, true);
     s->append(" \nx1 = ");
-    lk_put_number(s, d->nf > 0 ? d->t[0] : 0.0, 0, true);
+    eng_put_number(s, d->nf > 0 ? d->t[0] : 0.0, 0, true);
     s->append(" \nceiling = ");
-    lk_put_number(s, d->opt->highest, 0, true);
+    eng_put_number(s, d->opt->highest, 0, true);
     s->append(any_voiced ? " \nmaxnCandidates = 2 \nframes []: \n" : " \nmaxnCandidates = 1 \nframes []: \n");
     for (int64_t j = 0; j < d->nf; j++) {
         const int64_t k = j + c * d->nf;
@@ -200,7 +200,7 @@ static void praat_pitch_text(const lk_track_data* d, int64_t c, const lk_write_o
         s->append(voiced ? "2 \n" : "1 \n");
         s->append("        candidates []: \n            candidates [1]:\n                frequency = ");
         if (voiced) {
-            lk_put_number(s, f, dec_f0, w->exact);
+            eng_put_number(s, f, dec_f0, w->exact);
             s->append(" \n                strength = ");
             put_strength(s, pv, w);
             s->append(" \n            candidates [2]:\n                frequency = 0 \n                strength = ");
@@ -264,19 +264,19 @@ static void json_array(std::string* s, const double* v, int64_t n, int decimals,
     for (int64_t j = 0; j < n; j++) {
         if (j) s->push_back(',');
         if (isfinite(v[j]))
-            lk_put_number(s, v[j], decimals, exact);
+            eng_put_number(s, v[j], decimals, exact);
         else
             s->append("null");
     }
     s->push_back(']');
 }
 
-static void json_text(const lk_track_data* d, const lk_write_options* w, std::string* s)
+static void json_text(const eng_track_data* d, const lk_write_options* w, std::string* s)
 {
     s->append("{\n  \"file\": ");
     json_string(s, d->name);
     s->append(",\n  \"rate\": ");
-    lk_put_number(s, d->rate, 0, true);
+    eng_put_number(s, d->rate, 0, true);
     s->append(",\n  \"channels\": " + std::to_string(d->nch));
     s->append(",\n  \"samples\": " + std::to_string(d->samples));
     s->append(",\n  \"options\": {");
@@ -288,7 +288,7 @@ static void json_text(const lk_track_data* d, const lk_write_options* w, std::st
         s->append(": ");
         const double v = d->opt->*(lk_option_table[i].field);
         if (isfinite(v))
-            lk_put_number(s, v, 0, true);
+            eng_put_number(s, v, 0, true);
         else
             s->append("null");
     }
@@ -312,7 +312,7 @@ static void json_text(const lk_track_data* d, const lk_write_options* w, std::st
     s->append("\n}\n");
 }
 
-void lk_format_texts(const lk_track_data* d, const lk_write_options* w, std::vector<std::string>* texts)
+void eng_format_texts(const eng_track_data* d, const lk_write_options* w, std::vector<std::string>* texts)
 {
     texts->clear();
     switch (w->format) {
@@ -338,7 +338,7 @@ void lk_format_texts(const lk_track_data* d, const lk_write_options* w, std::vec
     }
 }
 
-std::string lk_options_key(const lk_write_options* w, const lk_options* opt)
+std::string eng_options_key(const lk_write_options* w, const lk_options* opt)
 {
     std::string s = std::string("format=") + lk_format_name(w->format) + (w->exact ? " exact" : " rounded") +
                     (w->unvoiced_nan ? " nan" : " empty");
@@ -350,7 +350,7 @@ std::string lk_options_key(const lk_write_options* w, const lk_options* opt)
         if (isnan(v))
             s += "default";
         else
-            lk_put_number(&s, v, 0, true);
+            eng_put_number(&s, v, 0, true);
     }
     s += std::string(" version=") + lk_version();
     return s;

@@ -21,7 +21,7 @@
 static const char* const recording_exts[] = {".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".au", ".snd",
                                              ".aif", ".aiff", ".aifc", ".caf", ".w64", ".rf64", ".voc"};
 
-bool lk_is_recording_name(const std::string& name)
+bool eng_is_recording_name(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
@@ -53,18 +53,18 @@ static void scan(const std::string& folder, scan_state* st)
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
-        const std::string path = lk_join(folder, n);
+        const std::string path = eng_join(folder, n);
         struct stat es;
         if (stat(path.c_str(), &es) != 0) continue;
         if (S_ISDIR(es.st_mode))
             scan(path, st);
-        else if (lk_is_recording_name(n))
+        else if (eng_is_recording_name(n))
             st->found->push_back(path);
     }
     st->above.pop_back();
 }
 
-const char* lk_flag_name(const char* name, lk_face face)
+const char* eng_flag_name(const char* name, lk_face face)
 {
     // The engine's own options as each face spells them.
     static const char* const names[][3] = {{"list", "'List'", "--list"},       {"root", "'Root'", "--root"},
@@ -81,7 +81,7 @@ const char* lk_flag_name(const char* name, lk_face face)
 static bool read_list(const char* file, const char* flag, std::vector<std::string>* out, lk_error* err)
 {
     const int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return lk_fail(err, "list", "%s: %s: %s", flag, file, lk_errno_text(errno).c_str());
+    if (fd < 0) return eng_fail(err, "list", "%s: %s: %s", flag, file, eng_errno_text(errno).c_str());
     std::string text;
     char buf[1 << 16];
     for (;;) {
@@ -90,7 +90,7 @@ static bool read_list(const char* file, const char* flag, std::vector<std::strin
         if (k < 0) {
             const int e = errno;
             close(fd);
-            return lk_fail(err, "list", "%s: %s: %s", flag, file, lk_errno_text(e).c_str());
+            return eng_fail(err, "list", "%s: %s: %s", flag, file, eng_errno_text(e).c_str());
         }
         if (k == 0) break;
         text.append(buf, static_cast<size_t>(k));
@@ -98,7 +98,7 @@ static bool read_list(const char* file, const char* flag, std::vector<std::strin
     close(fd);
     size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
-        return lk_fail(err, "list", "%s: %s: UTF-16 text: save it as UTF-8 (or any 8-bit encoding)", flag, file);
+        return eng_fail(err, "list", "%s: %s: UTF-16 text: save it as UTF-8 (or any 8-bit encoding)", flag, file);
     while (i < text.size()) {
         size_t j = text.find('\n', i);
         if (j == std::string::npos) j = text.size();
@@ -110,21 +110,21 @@ static bool read_list(const char* file, const char* flag, std::vector<std::strin
     return true;
 }
 
-bool lk_list_recordings(const lk_run_options* opt, std::vector<lk_item>* items, std::string* root, lk_error* err)
+bool eng_list_recordings(const lk_run_options* opt, std::vector<eng_item>* items, std::string* root, lk_error* err)
 {
     std::vector<std::string> named;
     for (int64_t i = 0; i < opt->ninputs; i++) named.push_back(opt->inputs[i] ? opt->inputs[i] : "");
-    if (opt->list && !read_list(opt->list, lk_flag_name("list", opt->face), &named, err)) return false;
-    if (named.empty()) return lk_fail(err, "inputs", "no recordings: name files or folders, or a list");
+    if (opt->list && !read_list(opt->list, eng_flag_name("list", opt->face), &named, err)) return false;
+    if (named.empty()) return eng_fail(err, "inputs", "no recordings: name files or folders, or a list");
     for (const std::string& n : named)
-        if (n.empty()) return lk_fail(err, "inputs", "an empty file name");
+        if (n.empty()) return eng_fail(err, "inputs", "an empty file name");
 
     std::vector<std::string> abs(named.size());
     std::vector<char> is_folder(named.size(), 0);
     std::unordered_set<std::string> seen;
     items->clear();
     for (size_t i = 0; i < named.size(); i++) {
-        abs[i] = lk_absolute(named[i]);
+        abs[i] = eng_absolute(named[i]);
         struct stat st;
         std::vector<std::string> found;
         const bool there = stat(abs[i].c_str(), &st) == 0;
@@ -138,7 +138,7 @@ bool lk_list_recordings(const lk_run_options* opt, std::vector<lk_item>* items, 
         }
         for (const std::string& f : found) {
             if (!seen.insert(f).second) continue;
-            lk_item it;
+            eng_item it;
             it.input = f;
             it.missing = !there;
             it.bytes = 0;
@@ -151,31 +151,31 @@ bool lk_list_recordings(const lk_run_options* opt, std::vector<lk_item>* items, 
     // The root: given, or the one folder named, or the deepest folder
     // holding every input.
     if (opt->root) {
-        *root = lk_absolute(opt->root);
+        *root = eng_absolute(opt->root);
         struct stat st;
         if (stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return lk_fail(err, "root", "%s: %s: no such folder", lk_flag_name("root", opt->face), opt->root);
+            return eng_fail(err, "root", "%s: %s: no such folder", eng_flag_name("root", opt->face), opt->root);
         for (size_t i = 0; i < named.size(); i++) {
             std::string rel;
-            if (!(is_folder[i] && abs[i] == *root) && !lk_relative(abs[i], *root, &rel))
-                return lk_fail(err, "root", "%s does not lie below the root %s", named[i].c_str(), root->c_str());
+            if (!(is_folder[i] && abs[i] == *root) && !eng_relative(abs[i], *root, &rel))
+                return eng_fail(err, "root", "%s does not lie below the root %s", named[i].c_str(), root->c_str());
         }
     } else if (named.size() == 1 && is_folder[0]) {
         *root = abs[0];
     } else {
         std::string r;
         for (size_t i = 0; i < named.size(); i++) {
-            const std::string d = is_folder[i] ? abs[i] : lk_dirname(abs[i]);
+            const std::string d = is_folder[i] ? abs[i] : eng_dirname(abs[i]);
             if (i == 0) {
                 r = d;
                 continue;
             }
             std::string rel;
-            while (r != "/" && d != r && !lk_relative(d, r, &rel)) r = lk_dirname(r);
+            while (r != "/" && d != r && !eng_relative(d, r, &rel)) r = eng_dirname(r);
         }
         *root = r;
     }
-    if (items->empty()) return lk_fail(err, "inputs", "no recordings found");
+    if (items->empty()) return eng_fail(err, "inputs", "no recordings found");
     return true;
 }
 
@@ -185,16 +185,16 @@ static std::string output_of(const std::string& input, const std::string& root, 
                              lk_format format)
 {
     std::string rel;
-    if (!lk_relative(input, root, &rel)) rel = lk_basename(input);
+    if (!eng_relative(input, root, &rel)) rel = eng_basename(input);
     const size_t slash = rel.rfind('/');
     const size_t dot = rel.rfind('.');
     const size_t from = slash == std::string::npos ? 0 : slash + 1;
     if (dot != std::string::npos && dot > from) rel.resize(dot);
-    return lk_join(outdir, rel + lk_format_extension(format));
+    return eng_join(outdir, rel + lk_format_extension(format));
 }
 
 struct probe_ctx {
-    std::vector<lk_item>* items;
+    std::vector<eng_item>* items;
     const std::vector<size_t>* which;
     bool channels;
 };
@@ -203,12 +203,12 @@ static void probe_work(void* ctx, int64_t i0, int64_t i1)
 {
     probe_ctx* c = static_cast<probe_ctx*>(ctx);
     for (int64_t k = i0; k < i1; k++) {
-        lk_item& it = (*c->items)[(*c->which)[static_cast<size_t>(k)]];
-        lk_file_id id;
+        eng_item& it = (*c->items)[(*c->which)[static_cast<size_t>(k)]];
+        eng_file_id id;
         bool folder = false;
         int e = 0;
-        if (!lk_stat_id(it.input, &id, &folder, &e)) {
-            it.reason = "cannot read: " + lk_errno_text(e);
+        if (!eng_stat_id(it.input, &id, &folder, &e)) {
+            it.reason = "cannot read: " + eng_errno_text(e);
             continue;
         }
         if (folder) {
@@ -217,9 +217,9 @@ static void probe_work(void* ctx, int64_t i0, int64_t i1)
         }
         it.bytes = id.size;
         if (c->channels) {
-            lk_audio a;
+            eng_audio a;
             std::string why;
-            if (lk_audio_probe(it.input, &a, &why))
+            if (eng_audio_probe(it.input, &a, &why))
                 it.nch = a.nch;
             else
                 it.reason = why;
@@ -227,7 +227,7 @@ static void probe_work(void* ctx, int64_t i0, int64_t i1)
     }
 }
 
-bool lk_name_outputs(std::vector<lk_item>* items, const std::vector<char>& mine, const std::string& root,
+bool eng_name_outputs(std::vector<eng_item>* items, const std::vector<char>& mine, const std::string& root,
                      const std::string& outdir, const std::string& summary, lk_format format, int32_t threads,
                      lk_error* err)
 {
@@ -241,29 +241,29 @@ bool lk_name_outputs(std::vector<lk_item>* items, const std::vector<char>& mine,
     std::unordered_map<std::string, size_t> inputs;
     for (size_t i = 0; i < items->size(); i++) inputs.emplace((*items)[i].input, i);
     std::unordered_map<std::string, size_t> taken;
-    const std::string own = lk_join(outdir, ".lagkit");
-    const std::string slurm = lk_join(outdir, ".lagkit-slurm");
+    const std::string own = eng_join(outdir, ".lagkit");
+    const std::string slurm = eng_join(outdir, ".lagkit-slurm");
     for (size_t i = 0; i < items->size(); i++) {
-        lk_item& it = (*items)[i];
+        eng_item& it = (*items)[i];
         if (!it.reason.empty()) continue;
         it.output = output_of(it.input, root, outdir, format);
-        lk_relative(it.output, outdir, &it.rel);
-        lk_output_names(it.output, format, channels ? it.nch : 1, &it.outs);
+        eng_relative(it.output, outdir, &it.rel);
+        eng_output_names(it.output, format, channels ? it.nch : 1, &it.outs);
         for (const std::string& o : it.outs) {
             std::string rel;
             if (o == summary)
-                return lk_fail(err, "collision", "%s would be written to %s, the summary's name",
+                return eng_fail(err, "collision", "%s would be written to %s, the summary's name",
                                it.input.c_str(), o.c_str());
-            if (o == own || o == slurm || lk_relative(o, own, &rel) || lk_relative(o, slurm, &rel))
-                return lk_fail(err, "collision", "%s would be written to %s, inside the run's own folder",
+            if (o == own || o == slurm || eng_relative(o, own, &rel) || eng_relative(o, slurm, &rel))
+                return eng_fail(err, "collision", "%s would be written to %s, inside the run's own folder",
                                it.input.c_str(), o.c_str());
             const auto in = inputs.find(o);
             if (in != inputs.end())
-                return lk_fail(err, "collision", "%s would be written to %s, which is the recording %s",
+                return eng_fail(err, "collision", "%s would be written to %s, which is the recording %s",
                                it.input.c_str(), o.c_str(), (*items)[in->second].input.c_str());
             const auto t = taken.emplace(o, i);
             if (!t.second)
-                return lk_fail(err, "collision", "%s and %s would both be written to %s",
+                return eng_fail(err, "collision", "%s and %s would both be written to %s",
                                (*items)[t.first->second].input.c_str(), it.input.c_str(), o.c_str());
         }
     }

@@ -13,7 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-static std::string folder_of(const std::string& outdir) { return lk_join(outdir, ".lagkit"); }
+static std::string folder_of(const std::string& outdir) { return eng_join(outdir, ".lagkit"); }
 
 // A field with backslash, tab, newline and carriage return escaped.
 static void put_field(std::string* s, const std::string& v)
@@ -52,7 +52,7 @@ static void put_hex(std::string* s, uint64_t v)
     put_field(s, buf);
 }
 
-static void put_id(std::string* s, const lk_file_id& id, uint64_t digest)
+static void put_id(std::string* s, const eng_file_id& id, uint64_t digest)
 {
     put_int(s, id.size);
     put_int(s, id.mtime_ns);
@@ -61,7 +61,7 @@ static void put_id(std::string* s, const lk_file_id& id, uint64_t digest)
     put_hex(s, digest);
 }
 
-std::string lk_record_line(const lk_record& r)
+std::string eng_record_line(const eng_record& r)
 {
     std::string s = "R1";
     put_field(&s, r.output);
@@ -69,14 +69,14 @@ std::string lk_record_line(const lk_record& r)
     put_id(&s, r.in_id, r.in_digest);
     put_field(&s, r.key);
     std::string sec;
-    lk_put_number(&sec, r.seconds, 0, true);
+    eng_put_number(&sec, r.seconds, 0, true);
     put_field(&s, sec);
     put_int(&s, static_cast<long long>(r.outs.size()));
-    for (const lk_record_out& o : r.outs) {
+    for (const eng_record_out& o : r.outs) {
         put_field(&s, o.name);
         put_id(&s, o.id, o.digest);
     }
-    put_hex(&s, lk_digest(s.data(), s.size(), 0));
+    put_hex(&s, eng_digest(s.data(), s.size(), 0));
     s.push_back('\n');
     return s;
 }
@@ -98,7 +98,7 @@ static bool to_hex(const std::string& f, uint64_t* v)
     return *end == '\0';
 }
 
-static bool get_id(const std::vector<std::string>& f, size_t* k, lk_file_id* id, uint64_t* digest)
+static bool get_id(const std::vector<std::string>& f, size_t* k, eng_file_id* id, uint64_t* digest)
 {
     if (*k + 5 > f.size()) return false;
     long long v[4];
@@ -113,13 +113,13 @@ static bool get_id(const std::vector<std::string>& f, size_t* k, lk_file_id* id,
     return true;
 }
 
-bool lk_record_parse(const std::string& line, lk_record* r)
+bool eng_record_parse(const std::string& line, eng_record* r)
 {
     // The digest of everything before the last tab.
     const size_t last = line.rfind('\t');
     if (last == std::string::npos) return false;
     uint64_t check;
-    if (!to_hex(line.substr(last + 1), &check) || check != lk_digest(line.data(), last, 0)) return false;
+    if (!to_hex(line.substr(last + 1), &check) || check != eng_digest(line.data(), last, 0)) return false;
     std::vector<std::string> f;
     size_t i = 0;
     while (i <= last) {
@@ -141,7 +141,7 @@ bool lk_record_parse(const std::string& line, lk_record* r)
     long long n;
     if (!to_ll(f[k++], &n) || n < 1 || n > 1000000 || f.size() != k + 6 * static_cast<size_t>(n)) return false;
     r->outs.resize(static_cast<size_t>(n));
-    for (lk_record_out& o : r->outs) {
+    for (eng_record_out& o : r->outs) {
         o.name = unescape(f[k++]);
         if (!get_id(f, &k, &o.id, &o.digest)) return false;
     }
@@ -151,7 +151,7 @@ bool lk_record_parse(const std::string& line, lk_record* r)
 // Opens and locks outdir/.lagkit/lock.
 static int lock_folder(const std::string& outdir, int how)
 {
-    const int fd = open(lk_join(folder_of(outdir), "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open(eng_join(folder_of(outdir), "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     while (flock(fd, how) != 0) {
         if (errno != EINTR) {
@@ -177,27 +177,27 @@ static bool read_text(const std::string& path, std::string* text)
     return true;
 }
 
-bool lk_records_load(const std::string& outdir, lk_record_map* map, std::string* reason)
+bool eng_records_load(const std::string& outdir, eng_record_map* map, std::string* reason)
 {
     std::string reason_folder;
-    if (!lk_make_folders(folder_of(outdir), &reason_folder)) {
+    if (!eng_make_folders(folder_of(outdir), &reason_folder)) {
         *reason = reason_folder;
         return false;
     }
     const int lock = lock_folder(outdir, LOCK_EX);
     if (lock < 0) {
-        *reason = folder_of(outdir) + ": cannot write: " + lk_errno_text(errno);
+        *reason = folder_of(outdir) + ": cannot write: " + eng_errno_text(errno);
         return false;
     }
-    const std::string path = lk_join(folder_of(outdir), "records");
+    const std::string path = eng_join(folder_of(outdir), "records");
     std::string text;
     read_text(path, &text);
     size_t lines = 0, i = 0;
     while (i < text.size()) {
         size_t j = text.find('\n', i);
         if (j == std::string::npos) break; // cut by a kill
-        lk_record r;
-        if (lk_record_parse(text.substr(i, j - i), &r)) (*map)[r.output] = r;
+        eng_record r;
+        if (eng_record_parse(text.substr(i, j - i), &r)) (*map)[r.output] = r;
         lines++;
         i = j + 1;
     }
@@ -206,33 +206,33 @@ bool lk_records_load(const std::string& outdir, lk_record_map* map, std::string*
     bool ok = true;
     if (lines > 2 * map->size() + 64 || i < text.size()) {
         std::string out;
-        for (const auto& kv : *map) out += lk_record_line(kv.second);
-        std::vector<lk_out_file> files(1);
+        for (const auto& kv : *map) out += eng_record_line(kv.second);
+        std::vector<eng_out_file> files(1);
         files[0].name = path;
         files[0].text = out;
         std::string why;
-        ok = lk_write_files(&files, &why);
+        ok = eng_write_files(&files, &why);
         if (!ok) *reason = why;
     }
     close(lock);
     return ok;
 }
 
-bool lk_records_append(const std::string& outdir, const lk_record& r, std::string* reason)
+bool eng_records_append(const std::string& outdir, const eng_record& r, std::string* reason)
 {
-    const std::string line = lk_record_line(r);
+    const std::string line = eng_record_line(r);
     const int lock = lock_folder(outdir, LOCK_EX);
     if (lock < 0) {
-        *reason = "cannot write its record: " + lk_errno_text(errno);
+        *reason = "cannot write its record: " + eng_errno_text(errno);
         return false;
     }
-    const std::string path = lk_join(folder_of(outdir), "records");
+    const std::string path = eng_join(folder_of(outdir), "records");
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     bool ok = fd >= 0;
     int e = errno;
     if (ok) {
         const off_t before = lseek(fd, 0, SEEK_END);
-        ok = lk_write_fd(fd, line, reason);
+        ok = eng_write_fd(fd, line, reason);
         e = errno;
         // A line cut short (a full disk) is taken back, so that the next
         // line starts a line of its own.
@@ -243,40 +243,40 @@ bool lk_records_append(const std::string& outdir, const lk_record& r, std::strin
             e = errno;
         }
     }
-    if (!ok) *reason = "cannot write its record: " + lk_errno_text(e);
+    if (!ok) *reason = "cannot write its record: " + eng_errno_text(e);
     close(lock);
     return ok;
 }
 
 // Whether the file is the one a record describes: the same identity, or
 // (copied, touched) the same bytes.
-static bool same_file(const std::string& path, const lk_file_id& id, uint64_t digest, bool* changed_id)
+static bool same_file(const std::string& path, const eng_file_id& id, uint64_t digest, bool* changed_id)
 {
-    lk_file_id now;
+    eng_file_id now;
     bool folder = false;
-    if (!lk_stat_id(path, &now, &folder, NULL) || folder) return false;
-    if (lk_same_id(now, id)) return true;
+    if (!eng_stat_id(path, &now, &folder, NULL) || folder) return false;
+    if (eng_same_id(now, id)) return true;
     if (now.size != id.size) return false;
     uint64_t d;
-    if (!lk_digest_file(path, &d) || d != digest) return false;
+    if (!eng_digest_file(path, &d) || d != digest) return false;
     *changed_id = true;
     return true;
 }
 
-bool lk_record_current(const lk_record& r, const std::string& outdir, const std::string& input,
+bool eng_record_current(const eng_record& r, const std::string& outdir, const std::string& input,
                        const std::string& key, bool* refresh)
 {
     *refresh = false;
     if (r.key != key) return false;
     if (!same_file(input, r.in_id, r.in_digest, refresh)) return false;
-    for (const lk_record_out& o : r.outs)
-        if (!same_file(lk_join(outdir, o.name), o.id, o.digest, refresh)) return false;
+    for (const eng_record_out& o : r.outs)
+        if (!same_file(eng_join(outdir, o.name), o.id, o.digest, refresh)) return false;
     return true;
 }
 
-void lk_record_restat(lk_record* r, const std::string& outdir, const std::string& input)
+void eng_record_restat(eng_record* r, const std::string& outdir, const std::string& input)
 {
     bool folder;
-    lk_stat_id(input, &r->in_id, &folder, NULL);
-    for (lk_record_out& o : r->outs) lk_stat_id(lk_join(outdir, o.name), &o.id, &folder, NULL);
+    eng_stat_id(input, &r->in_id, &folder, NULL);
+    for (eng_record_out& o : r->outs) eng_stat_id(eng_join(outdir, o.name), &o.id, &folder, NULL);
 }

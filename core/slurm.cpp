@@ -98,10 +98,10 @@ static std::vector<std::string> lines_of(const std::string& text)
 
 static bool write_text(const std::string& path, const std::string& text, std::string* reason)
 {
-    std::vector<lk_out_file> f(1);
+    std::vector<eng_out_file> f(1);
     f[0].name = path;
     f[0].text = text;
-    return lk_write_files(&f, reason);
+    return eng_write_files(&f, reason);
 }
 
 static std::string shard_id(int n)
@@ -151,7 +151,7 @@ static void load_shards(const std::string& run, int shards, int64_t nfiles, std:
     for (int n = 0; n < shards; n++)
         (*st)[static_cast<size_t>(n)].size = nfiles / shards + (n < nfiles % shards ? 1 : 0);
     std::string text;
-    read_file(lk_join(run, "submissions"), &text);
+    read_file(eng_join(run, "submissions"), &text);
     for (const std::string& line : lines_of(text)) {
         std::vector<std::string> f;
         split_tabs(line, &f);
@@ -169,7 +169,7 @@ static void load_shards(const std::string& run, int shards, int64_t nfiles, std:
         shard_state& s = (*st)[static_cast<size_t>(n)];
         if (s.job.empty()) continue;
         std::string sum;
-        if (!read_file(lk_join(run, "summaries/" + shard_id(n) + "." + s.job), &sum)) continue;
+        if (!read_file(eng_join(run, "summaries/" + shard_id(n) + "." + s.job), &sum)) continue;
         s.finished = true;
         const std::vector<std::string> lines = lines_of(sum);
         for (size_t k = 1; k < lines.size(); k++) {
@@ -227,7 +227,7 @@ static int finish(const std::string& run, const std::string& summary, int shards
                    s.done + s.skipped + s.failed == s.size ? "" : " (incomplete)");
             for (const std::string& f : s.failures) fprintf(stderr, "lagkit-track: %s\n", f.c_str());
             std::string sum;
-            read_file(lk_join(run, "summaries/" + shard_id(n) + "." + s.job), &sum);
+            read_file(eng_join(run, "summaries/" + shard_id(n) + "." + s.job), &sum);
             const size_t nl = sum.find('\n');
             if (nl != std::string::npos) text += sum.substr(nl + 1);
         } else {
@@ -289,28 +289,28 @@ int lk_slurm_submit(const lk_slurm_options* so, lk_error* err)
         static const char* const own[] = {"-a", "--array", "--wrap", "-W", "--wait", "-D", "--chdir", "-o", "--output",
                                           "-e", "--error", "--parsable"};
         if (a.empty() || a[0] != '-')
-            return lk_fail(err, "slurm", "--sbatch-arg takes one sbatch option, starting with '-' (not '%s')", a.c_str()), 2;
+            return eng_fail(err, "slurm", "--sbatch-arg takes one sbatch option, starting with '-' (not '%s')", a.c_str()), 2;
         for (const char* o : own) {
             const size_t n = strlen(o);
             const bool longer = n > 2 ? (a.compare(0, n, o) == 0 && (a.size() == n || a[n] == '='))
                                       : a.compare(0, n, o) == 0;
-            if (longer) return lk_fail(err, "slurm", "--sbatch-arg %s: lagkit-track sets that option itself", a.c_str()), 2;
+            if (longer) return eng_fail(err, "slurm", "--sbatch-arg %s: lagkit-track sets that option itself", a.c_str()), 2;
         }
     }
     if (access(so->task_script, X_OK) != 0)
-        return lk_fail(err, "slurm", "%s: not found: the program is not installed with its task script", so->task_script), 2;
-    std::vector<lk_item> items;
+        return eng_fail(err, "slurm", "%s: not found: the program is not installed with its task script", so->task_script), 2;
+    std::vector<eng_item> items;
     std::string root;
-    if (!lk_list_recordings(opt, &items, &root, err)) return 2;
-    const std::string outdir = lk_absolute(opt->outdir);
-    const std::string summary = opt->summary ? lk_absolute(opt->summary) : lk_join(outdir, "lagkit-summary.tsv");
+    if (!eng_list_recordings(opt, &items, &root, err)) return 2;
+    const std::string outdir = eng_absolute(opt->outdir);
+    const std::string summary = opt->summary ? eng_absolute(opt->summary) : eng_join(outdir, "lagkit-summary.tsv");
     std::vector<char> mine(items.size(), 1);
-    if (!lk_name_outputs(&items, mine, root, outdir, summary, opt->write.format, thread_count(), err)) return 2;
+    if (!eng_name_outputs(&items, mine, root, outdir, summary, opt->write.format, thread_count(), err)) return 2;
     std::string files_text;
     std::vector<std::string> files;
-    for (const lk_item& it : items) {
+    for (const eng_item& it : items) {
         if (it.input.find('\n') != std::string::npos || it.input.find('\r') != std::string::npos)
-            return lk_fail(err, "slurm", "%s: a name with a line break cannot go into the run's list", it.input.c_str()), 2;
+            return eng_fail(err, "slurm", "%s: a name with a line break cannot go into the run's list", it.input.c_str()), 2;
         files.push_back(it.input);
         files_text += it.input + "\n";
     }
@@ -325,19 +325,19 @@ int lk_slurm_submit(const lk_slurm_options* so, lk_error* err)
     for (int32_t i = 0; i < so->ntask_args; i++) ident += std::string(so->task_args[i]) + "\n";
     ident += files_text;
     char digest[24];
-    snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(lk_digest_all(ident.data(), ident.size())));
+    snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(eng_digest_all(ident.data(), ident.size())));
     std::string why;
-    const std::string base = lk_join(outdir, ".lagkit-slurm");
-    if (!lk_make_folders(base, &why)) return lk_fail(err, "outdir", "%s", why.c_str()), 2;
-    const std::string run = lk_join(base, digest);
+    const std::string base = eng_join(outdir, ".lagkit-slurm");
+    if (!eng_make_folders(base, &why)) return eng_fail(err, "outdir", "%s", why.c_str()), 2;
+    const std::string run = eng_join(base, digest);
 
     // One submission into an output folder at a time.
-    const int lock = open(lk_join(base, "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int lock = open(eng_join(base, "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
-        return lk_fail(err, "slurm", "another lagkit-track --slurm is submitting into %s", outdir.c_str()), 1;
+        return eng_fail(err, "slurm", "another lagkit-track --slurm is submitting into %s", outdir.c_str()), 1;
     std::set<std::string> queued;
     if (!queued_jobs(&queued))
-        return lk_fail(err, "slurm", "squeue failed: cannot tell whether this run's jobs still run"), 2;
+        return eng_fail(err, "slurm", "squeue failed: cannot tell whether this run's jobs still run"), 2;
     // Another run into this folder still queued or running would write the
     // same outputs at once.
     std::set<std::string> mine_running, others;
@@ -350,7 +350,7 @@ int lk_slurm_submit(const lk_slurm_options* so, lk_error* err)
         }
         for (const std::string& r : runs) {
             std::string sub;
-            read_file(lk_join(lk_join(base, r), "submissions"), &sub);
+            read_file(eng_join(eng_join(base, r), "submissions"), &sub);
             for (const std::string& l : lines_of(sub)) {
                 const std::string job = l.substr(0, l.find('\t'));
                 if (job.empty() || !queued.count(job)) continue;
@@ -362,25 +362,25 @@ int lk_slurm_submit(const lk_slurm_options* so, lk_error* err)
         std::string list;
         for (const std::string& j : others) list += (list.empty() ? "" : " ") + j;
         close(lock);
-        return lk_fail(err, "slurm", "job %s, another run into %s, is still queued or running: wait for it (or scancel it) and submit again",
+        return eng_fail(err, "slurm", "job %s, another run into %s, is still queued or running: wait for it (or scancel it) and submit again",
                        list.c_str(), outdir.c_str()),
                1;
     }
     struct stat st;
     if (stat(run.c_str(), &st) != 0) {
-        const std::string tmp = lk_join(base, std::string(".new-") + digest + "-" + std::to_string(getpid()));
-        bool ok = lk_make_folders(lk_join(tmp, "summaries"), &why) && lk_make_folders(lk_join(tmp, "logs"), &why) &&
-                  write_text(lk_join(tmp, "files.list"), files_text, &why) &&
-                  write_text(lk_join(tmp, "root"), root, &why) &&
-                  write_text(lk_join(tmp, "shards"), std::to_string(shards) + "\n", &why) &&
-                  write_text(lk_join(tmp, "submissions"), "", &why);
+        const std::string tmp = eng_join(base, std::string(".new-") + digest + "-" + std::to_string(getpid()));
+        bool ok = eng_make_folders(eng_join(tmp, "summaries"), &why) && eng_make_folders(eng_join(tmp, "logs"), &why) &&
+                  write_text(eng_join(tmp, "files.list"), files_text, &why) &&
+                  write_text(eng_join(tmp, "root"), root, &why) &&
+                  write_text(eng_join(tmp, "shards"), std::to_string(shards) + "\n", &why) &&
+                  write_text(eng_join(tmp, "submissions"), "", &why);
         if (ok && rename(tmp.c_str(), run.c_str()) != 0) {
             ok = false;
-            why = run + ": " + lk_errno_text(errno);
+            why = run + ": " + eng_errno_text(errno);
         }
         if (!ok) {
             close(lock);
-            return lk_fail(err, "outdir", "%s", why.c_str()), 2;
+            return eng_fail(err, "outdir", "%s", why.c_str()), 2;
         }
     }
     if (!mine_running.empty()) {
@@ -422,15 +422,15 @@ int lk_slurm_submit(const lk_slurm_options* so, lk_error* err)
     std::string job = out.substr(0, out.find_first_of(";\n"));
     if (rc != 0 || job.empty() || job.find_first_not_of("0123456789") != std::string::npos) {
         close(lock);
-        return lk_fail(err, "slurm", "sbatch failed%s", rc < 0 ? " (not found: --slurm needs Slurm's client commands)" : ""), 2;
+        return eng_fail(err, "slurm", "sbatch failed%s", rc < 0 ? " (not found: --slurm needs Slurm's client commands)" : ""), 2;
     }
     std::string shards_text;
     for (int n : need) shards_text += (shards_text.empty() ? "" : ",") + std::to_string(n);
     const std::string line = job + "\t" + shards_text + "\n";
-    const int fd = open(lk_join(run, "submissions").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 || !lk_write_fd(fd, line, &why) || close(fd) != 0) {
+    const int fd = open(eng_join(run, "submissions").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || !eng_write_fd(fd, line, &why) || close(fd) != 0) {
         close(lock);
-        return lk_fail(err, "slurm", "job %s submitted, but %s/submissions cannot be written: %s", job.c_str(),
+        return eng_fail(err, "slurm", "job %s submitted, but %s/submissions cannot be written: %s", job.c_str(),
                        run.c_str(), why.c_str()),
                2;
     }
@@ -448,16 +448,16 @@ int lk_slurm_task(const char* run_folder, const lk_run_options* given, lk_error*
     const char* task = getenv("SLURM_ARRAY_TASK_ID");
     const char* job_env = getenv("SLURM_ARRAY_JOB_ID");
     if (!task || !*task || strspn(task, "0123456789") != strlen(task))
-        return lk_fail(err, "slurm", "not started as a Slurm array task"), 2;
+        return eng_fail(err, "slurm", "not started as a Slurm array task"), 2;
     const int index = atoi(task);
     std::string shards_text, root;
-    if (!read_file(lk_join(run, "shards"), &shards_text) || !read_file(lk_join(run, "root"), &root))
-        return lk_fail(err, "slurm", "%s: not a run folder", run.c_str()), 2;
+    if (!read_file(eng_join(run, "shards"), &shards_text) || !read_file(eng_join(run, "root"), &root))
+        return eng_fail(err, "slurm", "%s: not a run folder", run.c_str()), 2;
     const int shards = atoi(shards_text.c_str());
-    if (shards < 1 || index < 0 || index >= shards) return lk_fail(err, "slurm", "no shard %d in %s", index, run.c_str()), 2;
+    if (shards < 1 || index < 0 || index >= shards) return eng_fail(err, "slurm", "no shard %d in %s", index, run.c_str()), 2;
     const std::string job = job_env && *job_env ? job_env : "0";
-    const std::string list = lk_join(run, "files.list");
-    const std::string summary = lk_join(run, "summaries/" + shard_id(index) + "." + job);
+    const std::string list = eng_join(run, "files.list");
+    const std::string summary = eng_join(run, "summaries/" + shard_id(index) + "." + job);
 
     lk_run_options opt = *given;
     opt.inputs = NULL;
@@ -486,8 +486,8 @@ int lk_slurm_task(const char* run_folder, const lk_run_options* given, lk_error*
         read_file(list, &files);
         const std::vector<std::string> all = lines_of(files);
         if (static_cast<size_t>(index) < all.size()) {
-            const std::string first_list = lk_join(run, "test-pause-" + shard_id(index) + ".list");
-            const std::string first_summary = lk_join(run, "test-pause-" + shard_id(index) + "." + job);
+            const std::string first_list = eng_join(run, "test-pause-" + shard_id(index) + ".list");
+            const std::string first_summary = eng_join(run, "test-pause-" + shard_id(index) + "." + job);
             std::string why;
             write_text(first_list, all[static_cast<size_t>(index)] + "\n", &why);
             lk_run_options one = opt;

@@ -9,7 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-bool lk_fail(lk_error* err, const char* id, const char* fmt, ...)
+bool eng_fail(lk_error* err, const char* id, const char* fmt, ...)
 {
     if (!err) return false;
     snprintf(err->id, sizeof err->id, "%s", id);
@@ -20,7 +20,7 @@ bool lk_fail(lk_error* err, const char* id, const char* fmt, ...)
     return false;
 }
 
-std::string lk_format_text(const char* fmt, ...)
+std::string eng_format_text(const char* fmt, ...)
 {
     char buf[1024];
     va_list ap;
@@ -36,7 +36,7 @@ std::string lk_format_text(const char* fmt, ...)
     return s;
 }
 
-std::string lk_errno_text(int e)
+std::string eng_errno_text(int e)
 {
     char buf[256];
     // The GNU strerror_r returns the text, which may not be buf.
@@ -48,7 +48,7 @@ std::string lk_errno_text(int e)
 #endif
 }
 
-std::string lk_absolute(const std::string& path)
+std::string eng_absolute(const std::string& path)
 {
     std::string p = path;
     if (p.empty() || p[0] != '/') {
@@ -81,7 +81,7 @@ std::string lk_absolute(const std::string& path)
     return out.empty() ? "/" : out;
 }
 
-std::string lk_dirname(const std::string& path)
+std::string eng_dirname(const std::string& path)
 {
     const size_t k = path.rfind('/');
     if (k == std::string::npos) return ".";
@@ -89,20 +89,20 @@ std::string lk_dirname(const std::string& path)
     return path.substr(0, k);
 }
 
-std::string lk_basename(const std::string& path)
+std::string eng_basename(const std::string& path)
 {
     const size_t k = path.rfind('/');
     return k == std::string::npos ? path : path.substr(k + 1);
 }
 
-std::string lk_join(const std::string& folder, const std::string& name)
+std::string eng_join(const std::string& folder, const std::string& name)
 {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
 
-bool lk_relative(const std::string& path, const std::string& root, std::string* rel)
+bool eng_relative(const std::string& path, const std::string& root, std::string* rel)
 {
     if (root == "/") {
         if (path.size() < 2 || path[0] != '/') return false;
@@ -116,7 +116,7 @@ bool lk_relative(const std::string& path, const std::string& root, std::string* 
     return false;
 }
 
-bool lk_make_folders(const std::string& folder, std::string* reason)
+bool eng_make_folders(const std::string& folder, std::string* reason)
 {
     struct stat st;
     if (stat(folder.c_str(), &st) == 0) {
@@ -125,10 +125,10 @@ bool lk_make_folders(const std::string& folder, std::string* reason)
         return false;
     }
     if (folder != "/" && folder != ".") {
-        if (!lk_make_folders(lk_dirname(folder), reason)) return false;
+        if (!eng_make_folders(eng_dirname(folder), reason)) return false;
     }
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        *reason = folder + ": cannot create: " + lk_errno_text(errno);
+        *reason = folder + ": cannot create: " + eng_errno_text(errno);
         return false;
     }
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -138,7 +138,7 @@ bool lk_make_folders(const std::string& folder, std::string* reason)
     return true;
 }
 
-static void id_of(const struct stat& st, lk_file_id* id)
+static void id_of(const struct stat& st, eng_file_id* id)
 {
     id->size = static_cast<int64_t>(st.st_size);
     id->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -146,7 +146,7 @@ static void id_of(const struct stat& st, lk_file_id* id)
     id->ino = static_cast<uint64_t>(st.st_ino);
 }
 
-bool lk_stat_id(const std::string& path, lk_file_id* id, bool* is_folder, int* err_no)
+bool eng_stat_id(const std::string& path, eng_file_id* id, bool* is_folder, int* err_no)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -158,17 +158,17 @@ bool lk_stat_id(const std::string& path, lk_file_id* id, bool* is_folder, int* e
     return true;
 }
 
-void lk_fstat_id(int fd, lk_file_id* id)
+void eng_fstat_id(int fd, eng_file_id* id)
 {
     struct stat st;
     if (fstat(fd, &st) == 0) {
         id_of(st, id);
     } else {
-        *id = lk_file_id{-1, 0, 0, 0};
+        *id = eng_file_id{-1, 0, 0, 0};
     }
 }
 
-bool lk_same_id(const lk_file_id& a, const lk_file_id& b)
+bool eng_same_id(const eng_file_id& a, const eng_file_id& b)
 {
     return a.size == b.size && a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns && a.ino == b.ino;
 }
@@ -183,7 +183,7 @@ static inline uint64_t mix(uint64_t h)
     return h;
 }
 
-uint64_t lk_digest(const void* data, size_t n, uint64_t seed)
+uint64_t eng_digest(const void* data, size_t n, uint64_t seed)
 {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     uint64_t h = seed ^ 0x9e3779b97f4a7c15ull;
@@ -200,23 +200,23 @@ uint64_t lk_digest(const void* data, size_t n, uint64_t seed)
     return mix(h);
 }
 
-uint64_t lk_digest_all(const void* data, size_t n)
+uint64_t eng_digest_all(const void* data, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     uint64_t h = 0;
     size_t i = 0;
     do {
-        const size_t k = n - i < lk_digest_block ? n - i : lk_digest_block;
-        h = lk_digest(p + i, k, h);
+        const size_t k = n - i < eng_digest_block ? n - i : eng_digest_block;
+        h = eng_digest(p + i, k, h);
         i += k;
     } while (i < n);
     return h;
 }
 
-bool lk_digest_fd(int fd, uint64_t* digest)
+bool eng_digest_fd(int fd, uint64_t* digest)
 {
-    // Whole blocks (the last one short), as lk_digest_all splits a text.
-    std::vector<unsigned char> buf(lk_digest_block);
+    // Whole blocks (the last one short), as eng_digest_all splits a text.
+    std::vector<unsigned char> buf(eng_digest_block);
     uint64_t h = 0;
     off_t at = 0;
     for (bool first = true;; first = false) {
@@ -231,7 +231,7 @@ bool lk_digest_fd(int fd, uint64_t* digest)
             have += static_cast<size_t>(k);
         }
         if (have == 0 && !first) break;
-        h = lk_digest(buf.data(), have, h);
+        h = eng_digest(buf.data(), have, h);
         at += static_cast<off_t>(have);
         if (have < buf.size()) break;
     }
@@ -239,16 +239,16 @@ bool lk_digest_fd(int fd, uint64_t* digest)
     return true;
 }
 
-bool lk_digest_file(const std::string& path, uint64_t* digest)
+bool eng_digest_file(const std::string& path, uint64_t* digest)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = lk_digest_fd(fd, digest);
+    const bool ok = eng_digest_fd(fd, digest);
     close(fd);
     return ok;
 }
 
-double lk_now(void)
+double eng_now(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -51,7 +51,7 @@ static const char part_suffix[] = ".part";
 
 static std::string temp_name(const std::string& final)
 {
-    return lk_join(lk_dirname(final), "." + lk_basename(final) + ".lagkit-" + run_tag() + part_suffix);
+    return eng_join(eng_dirname(final), "." + eng_basename(final) + ".lagkit-" + run_tag() + part_suffix);
 }
 
 // ---- temporaries known to the signal handler
@@ -105,7 +105,7 @@ void lk_install_signal_cleanup(void)
 
 void lk_run_interrupt(void) { interrupted = 1; }
 
-bool lk_interrupted(void) { return interrupted != 0; }
+bool eng_interrupted(void) { return interrupted != 0; }
 
 // ---- the registry: outdir/.lagkit/runs/<tag>, locked while the run lives,
 // one line per temporary it creates.
@@ -118,11 +118,11 @@ static void remove_dead_runs(const std::string& runs, const std::string& outdir)
 {
     DIR* d = opendir(runs.c_str());
     if (!d) return;
-    const std::string mine = lk_basename(registry_path);
+    const std::string mine = eng_basename(registry_path);
     for (struct dirent* e; (e = readdir(d));) {
         const std::string name = e->d_name;
         if (name == "." || name == ".." || name == mine) continue;
-        const std::string path = lk_join(runs, name);
+        const std::string path = eng_join(runs, name);
         const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) continue;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) { // that run is alive
@@ -141,7 +141,7 @@ static void remove_dead_runs(const std::string& runs, const std::string& outdir)
             const std::string p = text.substr(i, j - i);
             std::string rel;
             if (p.size() > ending.size() && p.compare(p.size() - ending.size(), ending.size(), ending) == 0 &&
-                lk_relative(p, outdir, &rel) && p.find("/../") == std::string::npos)
+                eng_relative(p, outdir, &rel) && p.find("/../") == std::string::npos)
                 unlink(p.c_str());
             i = j + 1;
         }
@@ -151,15 +151,15 @@ static void remove_dead_runs(const std::string& runs, const std::string& outdir)
     closedir(d);
 }
 
-bool lk_temp_begin(const std::string& outdir, std::string* reason)
+bool eng_temp_begin(const std::string& outdir, std::string* reason)
 {
-    const std::string runs = lk_join(lk_join(outdir, ".lagkit"), "runs");
-    if (!lk_make_folders(runs, reason)) return false;
+    const std::string runs = eng_join(eng_join(outdir, ".lagkit"), "runs");
+    if (!eng_make_folders(runs, reason)) return false;
     std::lock_guard<std::mutex> lock(registry_mutex);
-    registry_path = lk_join(runs, run_tag());
+    registry_path = eng_join(runs, run_tag());
     registry_fd = open(registry_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (registry_fd < 0) {
-        *reason = outdir + ": cannot write: " + lk_errno_text(errno);
+        *reason = outdir + ": cannot write: " + eng_errno_text(errno);
         return false;
     }
     flock(registry_fd, LOCK_EX);
@@ -167,7 +167,7 @@ bool lk_temp_begin(const std::string& outdir, std::string* reason)
     return true;
 }
 
-void lk_temp_end(void)
+void eng_temp_end(void)
 {
     std::lock_guard<std::mutex> lock(registry_mutex);
     if (registry_fd < 0) return;
@@ -208,43 +208,43 @@ static bool write_all(int fd, const char* p, size_t n, int* err_no)
     return true;
 }
 
-bool lk_write_fd(int fd, const std::string& text, std::string* reason)
+bool eng_write_fd(int fd, const std::string& text, std::string* reason)
 {
     int e = 0;
     if (!write_all(fd, text.data(), text.size(), &e)) {
-        *reason = "cannot write: " + lk_errno_text(e);
+        *reason = "cannot write: " + eng_errno_text(e);
         return false;
     }
     return true;
 }
 
-bool lk_write_files(std::vector<lk_out_file>* files, std::string* reason)
+bool eng_write_files(std::vector<eng_out_file>* files, std::string* reason)
 {
     std::vector<std::string> temps;
     std::vector<int> armed;
     bool ok = true;
-    for (lk_out_file& f : *files) {
+    for (eng_out_file& f : *files) {
         const std::string temp = temp_name(f.name);
         register_temp(temp);
         armed.push_back(arm(temp));
         temps.push_back(temp);
         const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
-            *reason = f.name + ": cannot write: " + lk_errno_text(errno);
+            *reason = f.name + ": cannot write: " + eng_errno_text(errno);
             ok = false;
             break;
         }
         int e = 0;
         if (!write_all(fd, f.text.data(), f.text.size(), &e)) {
-            *reason = f.name + ": cannot write: " + lk_errno_text(e);
+            *reason = f.name + ": cannot write: " + eng_errno_text(e);
             close(fd);
             ok = false;
             break;
         }
-        lk_fstat_id(fd, &f.id);
-        f.digest = lk_digest_all(f.text.data(), f.text.size());
+        eng_fstat_id(fd, &f.id);
+        f.digest = eng_digest_all(f.text.data(), f.text.size());
         if (close(fd) != 0) {
-            *reason = f.name + ": cannot write: " + lk_errno_text(errno);
+            *reason = f.name + ": cannot write: " + eng_errno_text(errno);
             ok = false;
             break;
         }
@@ -259,7 +259,7 @@ bool lk_write_files(std::vector<lk_out_file>* files, std::string* reason)
     if (ok) {
         for (; renamed < temps.size(); renamed++) {
             if (rename(temps[renamed].c_str(), (*files)[renamed].name.c_str()) != 0) {
-                *reason = (*files)[renamed].name + ": cannot write: " + lk_errno_text(errno);
+                *reason = (*files)[renamed].name + ": cannot write: " + eng_errno_text(errno);
                 ok = false;
                 break;
             }
