@@ -1,4 +1,5 @@
-## lagkit_track (toolbox/) on signals of known period, made here.
+## lagkit_track (modules/, the core's tracker) on signals of known period,
+## made here.
 
 ## Harmonics of the instantaneous phase PHASE (column, radians) up to 0.9 of
 ## the Nyquist frequency for a fundamental up to FMAX: amplitudes AMP(h)
@@ -103,8 +104,9 @@
 %!   end_try_catch
 %! endfor
 
-%!error <Invalid call> lagkit_track ()
-%!error <Invalid call> lagkit_track (ones (4000, 1))
+%!error <lagkit_track: takes a signal X and its rate FS> lagkit_track ()
+%!error <lagkit_track: takes a signal X and its rate FS> lagkit_track (ones (4000, 1))
+%!error <lagkit_track: gives at most 4 outputs> [a, b, c, d, e] = lagkit_track (ones (4000, 1), 16000)
 
 %!test
 %! ## option names in any case; an empty Window is the default window; the
