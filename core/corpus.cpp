@@ -21,7 +21,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "../frame/sys.h"
+#include "sys.h"
 
 void lk_names_free(lk_names* names)
 {
@@ -109,6 +109,10 @@ bool lk_track_file(const char* in, const char* out, const lk_write_options* wopt
         if (stat(outname.c_str(), &so) == 0 && S_ISDIR(so.st_mode))
             return eng_fail(err, "out", "%s is a folder", out);
     }
+    lk_write_options w = *wopt;
+    if (w.format == lk_format_auto && (to_stdout || !lk_format_from_path(out, &w.format)))
+        return eng_fail(err, "format", "no format for the output's extension: name one (%s)", lk_format_names());
+    wopt = &w;
     if (threads <= 0) threads = thread_count();
 
     eng_audio a;

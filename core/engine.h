@@ -15,7 +15,10 @@
 
 /* ---- Output formats ------------------------------------------------------ */
 
-enum lk_format { lk_format_csv, lk_format_tsv, lk_format_pitchtier, lk_format_json, lk_format_praat_pitch };
+enum lk_format {
+    lk_format_csv, lk_format_tsv, lk_format_pitchtier, lk_format_json, lk_format_praat_pitch,
+    lk_format_auto /* lk_track_file only: the format out's extension names */
+};
 
 /* How a track is written. Numbers are rounded to what the analysis
    supports (time to the microsecond, f0 to 0.001 Hz, ap and pv to 6

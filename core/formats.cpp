@@ -23,8 +23,8 @@ bool lk_format_from_name(const char* name, lk_format* format)
     return false;
 }
 
-const char* lk_format_name(lk_format format) { return format_names[format]; }
-const char* lk_format_extension(lk_format format) { return format_exts[format]; }
+const char* lk_format_name(lk_format format) { return format >= 0 && format < 5 ? format_names[format] : ""; }
+const char* lk_format_extension(lk_format format) { return format >= 0 && format < 5 ? format_exts[format] : ""; }
 const char* lk_format_names(void) { return "csv, tsv, pitchtier, json, praat-pitch"; }
 
 bool lk_format_from_path(const char* path, lk_format* format)
@@ -334,6 +334,8 @@ void eng_format_texts(const eng_track_data* d, const lk_write_options* w, std::v
             else
                 praat_pitch_text(d, c, w, &texts->back());
         }
+        break;
+    case lk_format_auto:
         break;
     }
 }

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../frame/sys.h"
+#include "sys.h"
 
 static const char* const recording_exts[] = {".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".au", ".snd",
                                              ".aif", ".aiff", ".aifc", ".caf", ".w64", ".rf64", ".voc"};

@@ -32,7 +32,7 @@
 #include <map>
 #include <set>
 
-#include "../frame/sys.h"
+#include "sys.h"
 
 // Runs argv (no shell), its standard output into out; the exit status, or
 // -1 when it could not start.

@@ -66,9 +66,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         return;
     }
     lk_write_options w;
+    w.format = lk_format_auto;
     w.exact = false;
     w.unvoiced_nan = false;
-    bool have_format = false;
     lk_options opt;
     lk_default_options(&opt);
     for (int i = in_opts; i < nrhs; i += 2) {
@@ -85,7 +85,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
                 fail("format", msg);
                 return;
             }
-            have_format = true;
         } else if (strcasecmp(name, "Unvoiced") == 0) {
             if (!text_of(v, value, sizeof value) || (strcasecmp(value, "empty") != 0 && strcasecmp(value, "nan") != 0)) {
                 fail("unvoiced", "'Unvoiced' should be one of: empty, nan");
@@ -121,12 +120,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
                 return;
             }
         }
-    }
-    if (!have_format && !lk_format_from_path(out, &w.format)) {
-        char msg[600];
-        snprintf(msg, sizeof msg, "no format for OUT's extension: name one with 'Format' (%s)", lk_format_names());
-        fail("format", msg);
-        return;
     }
     if (strcmp(out, "-") == 0) {
         fail("out", "OUT should be a file name");

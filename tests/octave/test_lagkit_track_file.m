@@ -24,9 +24,9 @@
 
 ## The numbers of a table's lines, missing values as NaN.
 %!function m = table_values (lines, sep)
-%!  m = zeros (numel (lines), numel (strsplit (lines{1}, sep)));
+%!  m = zeros (numel (lines), numel (strsplit (lines{1}, sep, "CollapseDelimiters", false)));
 %!  for i = 1:numel (lines)
-%!    f = strsplit (lines{i}, sep);
+%!    f = strsplit (lines{i}, sep, "CollapseDelimiters", false);
 %!    f(cellfun (@isempty, f)) = {"NaN"};
 %!    m(i, :) = str2double (f);
 %!  endfor
@@ -131,7 +131,7 @@
 %!            {in, 2},                               "out",      "OUT should be a file name";
 %!            {in, fullfile(d, "no", "o.csv")},      "out",      "no such folder";
 %!            {in, d},                               "out",      "is a folder";
-%!            {in, fullfile(d, "o.xyz")},            "format",   "no format for OUT's extension";
+%!            {in, fullfile(d, "o.xyz")},            "format",   "no format for the output's extension";
 %!            {in, o, "Format", "xml"},              "format",   "'Format' should be one of";
 %!            {in, o, "Unvoiced", "zero"},           "unvoiced", "'Unvoiced' should be one of";
 %!            {in, o, "Lowest"},                     "options",  "name, value pairs";
