@@ -16,6 +16,22 @@ static int64_t first_block(const lk_geometry* g, double ctr, double lag)
 
 static double coarse_lag(const lk_geometry* g, int32_t i) { return i == 0 ? 0.0 : g->clo + i - 1; }
 
+/* fb[lo+1 .. hi-1] from fb[lo] and fb[hi]: the first block never rises with
+   the lag (every step of its formula keeps the order), so where both ends
+   agree so does everything between them. */
+static void fill_blocks(const lk_geometry* g, double ctr, int32_t lo, int32_t hi, int64_t* fb)
+{
+    if (hi - lo < 2) return;
+    if (fb[lo] == fb[hi]) {
+        for (int32_t i = lo + 1; i < hi; i++) fb[i] = fb[lo];
+        return;
+    }
+    const int32_t mid = lo + (hi - lo) / 2;
+    fb[mid] = first_block(g, ctr, coarse_lag(g, mid));
+    fill_blocks(g, ctr, lo, mid, fb);
+    fill_blocks(g, ctr, mid, hi, fb);
+}
+
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
                unsigned char* bad)
 {
@@ -59,24 +75,45 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
     lk_diff(xc, w->starts.data(), static_cast<int32_t>(nb), static_cast<int32_t>(g->bc), w->lags.data(), 0, ncl, db,
             pb, 1);
 
-    // Each frame's window: the sum of its nbc blocks, taken in order.
+    // Each frame's window: the sum of its nbc blocks, taken in order. The
+    // first block falls in steps as the lag grows: runs of lags share it,
+    // and their sums run side by side.
     const int32_t na = ncl - 1;
     w->a.resize(static_cast<size_t>(na) * nfc);
+    w->fb.resize(static_cast<size_t>(ncl));
+    w->d.resize(static_cast<size_t>(ncl));
+    w->p.resize(static_cast<size_t>(ncl));
+    int64_t* fb = w->fb.data();
+    double* dsum = w->d.data();
+    double* psum = w->p.data();
     for (int64_t jj = 0; jj < nfc; jj++) {
         const double ctr = static_cast<double>(g->c0 + (j0 + jj) * g->hop);
-        double* aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
-        for (int32_t i = 0; i < ncl; i++) {
-            const int64_t s = first_block(g, ctr, coarse_lag(g, i)) - b0;
-            const double* dp = db + i + s * ncl;
-            const double* pp = pb + i + s * ncl;
-            double d = dp[0], p = pp[0];
-            for (int64_t t = 1; t < g->nbc; t++) {
-                d = d + dp[t * ncl];
-                p = p + pp[t * ncl];
+        fb[0] = first_block(g, ctr, coarse_lag(g, 0));
+        fb[ncl - 1] = first_block(g, ctr, coarse_lag(g, ncl - 1));
+        fill_blocks(g, ctr, 0, ncl - 1, fb);
+        for (int32_t i = 0; i < ncl;) {
+            int32_t i1 = i + 1;
+            while (i1 < ncl && fb[i1] == fb[i]) i1++;
+            const ptrdiff_t off = static_cast<ptrdiff_t>(fb[i] - b0) * ncl;
+            const double* dp = db + off;
+            const double* pp = pb + off;
+            for (int32_t k = i; k < i1; k++) {
+                dsum[k] = dp[k];
+                psum[k] = pp[k];
             }
-            if (i == 0) e[jj] = p / (2 * g->cwin);
-            else aj[i - 1] = p == 0 ? 1.0 : d / p;
+            for (int64_t t = 1; t < g->nbc; t++) {
+                const double* dt = dp + t * ncl;
+                const double* pt = pp + t * ncl;
+                for (int32_t k = i; k < i1; k++) {
+                    dsum[k] = dsum[k] + dt[k];
+                    psum[k] = psum[k] + pt[k];
+                }
+            }
+            i = i1;
         }
+        e[jj] = psum[0] / (2 * g->cwin);
+        double* aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
+        for (int32_t k = 1; k < ncl; k++) aj[k - 1] = psum[k] == 0 ? 1.0 : dsum[k] / psum[k];
     }
     lk_mark_bad(ch, g->c0, g->hop, g->R, j0, j1, bad, &w->pos);
 }

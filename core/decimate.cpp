@@ -5,18 +5,33 @@
 
 void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc, std::vector<double>* scratch)
 {
-    (void)scratch;
     const int32_t q = g->q, ncol = g->ntap_cols;
     const double* bq = g->bq.data();
-    for (int64_t m = 0; m < nc; m++) {
-        double acc = 0.0;
+    // The samples laid out q a column, transposed: row p holds seg(i*q + p)
+    // for every column i, so that neighbouring outputs read neighbouring
+    // elements and run side by side.
+    const int64_t cols = nc + ncol - 1;
+    scratch->resize(static_cast<size_t>(cols * q));
+    double* st = scratch->data();
+    for (int64_t i = 0; i < cols; i++)
+        for (int32_t p = 0; p < q; p++) st[p * cols + i] = seg[i * q + p];
+    const int64_t block = 64;
+    double s[block];
+    for (int64_t m0 = 0; m0 < nc; m0 += block) {
+        const int64_t nb = nc - m0 < block ? nc - m0 : block;
+        double* acc = xc + m0;
         for (int32_t r = 0; r < ncol; r++) {
-            const double* s = seg + (m + r) * q;
             const double* b = bq + static_cast<ptrdiff_t>(r) * q;
-            double t = 0.0;
-            for (int32_t p = 0; p < q; p++) t += b[p] * s[p];
-            acc = r == 0 ? t : acc + t;
+            for (int64_t k = 0; k < nb; k++) s[k] = 0.0;
+            for (int32_t p = 0; p < q; p++) {
+                const double bp = b[p];
+                const double* row = st + p * cols + m0 + r;
+                for (int64_t k = 0; k < nb; k++) s[k] += bp * row[k];
+            }
+            if (r == 0)
+                for (int64_t k = 0; k < nb; k++) acc[k] = s[k];
+            else
+                for (int64_t k = 0; k < nb; k++) acc[k] = acc[k] + s[k];
         }
-        xc[m] = acc;
     }
 }
