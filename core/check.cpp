@@ -38,6 +38,17 @@ const char* lk_option_id(int32_t i)
 
 static void name_of(int32_t i, lk_face face, char* buf) { lk_option_name(i, face, buf, 32); }
 
+/* v as %g writes it, with NaN, Inf and -Inf spelled as MATLAB spells them. */
+struct num {
+    char s[32];
+    explicit num(double v)
+    {
+        if (v != v) snprintf(s, sizeof s, "NaN");
+        else if (v > DBL_MAX || v < -DBL_MAX) snprintf(s, sizeof s, v > 0 ? "Inf" : "-Inf");
+        else snprintf(s, sizeof s, "%g", v);
+    }
+};
+
 bool lk_check_rate(double fs, lk_face face, lk_error* err)
 {
     if (fs > 0 && fs <= DBL_MAX) return true;
@@ -90,7 +101,9 @@ static bool check_memory(int64_t n, double fs, const lk_options* given, const lk
     const double limit = static_cast<double>(memory_limit());
     const double need = bytes_needed(static_cast<double>(n), fs, opt);
     if (need <= limit) return true;
-    int32_t blame = -1;
+    // The given options whose default alone would lower the need; the one
+    // whose default makes it fit (the least need among them) is named alone.
+    int32_t blame = -1, lower[8], nlower = 0;
     double best = HUGE_VAL;
     for (int32_t i = 0; i < lk_option_count; i++) {
         const double def = lk_option_table[i].def;
@@ -100,40 +113,39 @@ static bool check_memory(int64_t n, double fs, const lk_options* given, const lk
         reset_option(given, i, fs, &o);
         if (!valid(&o, fs)) continue;
         const double b = bytes_needed(static_cast<double>(n), fs, &o);
+        if (b < need && nlower < 8) lower[nlower++] = i;
         if (b <= limit && b < best) {
             best = b;
             blame = i;
         }
     }
-    char what[160];
-    lk_options d;
-    lk_default_options(&d);
-    reset_option(&d, 0, fs, &d);
+    if (blame >= 0) {
+        lower[0] = blame;
+        nlower = 1;
+    }
+    char what[240] = "";
+    const char* verb = "makes";
     lk_sizes s;
     const double hop = round(opt->hop * fs);
     lk_size_design(fs, opt, hop, round(opt->window * fs), &s);
-    if (blame >= 0) {
-        char name[32];
-        name_of(blame, face, name);
-        snprintf(what, sizeof what, "%s (%g %s)", name, opt->*lk_option_table[blame].field,
-                 lk_option_table[blame].unit);
+    if (nlower > 0) {
+        for (int32_t k = 0; k < nlower; k++) {
+            char name[32];
+            name_of(lower[k], face, name);
+            lk_append(what, sizeof what, "%s%s (%s %s)", k == 0 ? "" : k + 1 < nlower ? ", " : " and ", name,
+                      num(opt->*lk_option_table[lower[k]].field).s, lk_option_table[lower[k]].unit);
+        }
+        if (nlower > 1) verb = "together make";
     } else if (s.R < HUGE_VAL && lk_frame_bytes() * frames_of(static_cast<double>(n), s.R, hop) > limit) {
         snprintf(what, sizeof what, "a signal of %.0f samples", static_cast<double>(n));
-    } else if (bytes_needed(0, fs, &d) <= limit) {
-        char n0[32], n1[32], n2[32], n3[32];
-        name_of(0, face, n0);
-        name_of(1, face, n1);
-        name_of(2, face, n2);
-        name_of(3, face, n3);
-        snprintf(what, sizeof what, "%s, %s, %s and %s together", n0, n1, n2, n3);
     } else {
         snprintf(what, sizeof what, "%s (%g Hz)", face == lk_face_matlab ? "FS" : "fs", fs);
     }
     if (need < HUGE_VAL)
-        lk_fail(err, "memory", "%s makes the analysis need about %.3g GB of memory, more than the %.3g GB this machine has",
-                what, need / 1e9, limit / 1e9);
+        lk_fail(err, "memory", "%s %s the analysis need about %.3g GB of memory, more than the %.3g GB this machine has",
+                what, verb, need / 1e9, limit / 1e9);
     else
-        lk_fail(err, "memory", "%s makes the analysis too large for this machine", what);
+        lk_fail(err, "memory", "%s %s the analysis too large for this machine", what, verb);
     return false;
 }
 
@@ -149,29 +161,29 @@ bool lk_check(int64_t n, double fs, lk_options* opt, lk_face face, lk_error* err
     const lk_options given = *opt;
     if (opt->highest != opt->highest) opt->highest = 1000 < fs / 2 ? 1000 : fs / 2;
     if (!(opt->lowest > 0)) {
-        lk_fail(err, "lowest", "%s should be above 0 Hz, got %g", lo, opt->lowest);
+        lk_fail(err, "lowest", "%s should be above 0 Hz, got %s", lo, num(opt->lowest).s);
         return false;
     }
     if (!(opt->highest > opt->lowest)) {
-        lk_fail(err, "highest", "%s should be above %s (%g Hz), got %g", hi, lo, opt->lowest, opt->highest);
+        lk_fail(err, "highest", "%s should be above %s (%s Hz), got %s", hi, lo, num(opt->lowest).s, num(opt->highest).s);
         return false;
     }
     if (opt->highest > fs / 2) {
-        lk_fail(err, "highest", "%s should be at most fs/2 (%g Hz), got %g", hi, fs / 2, opt->highest);
+        lk_fail(err, "highest", "%s should be at most fs/2 (%g Hz), got %s", hi, fs / 2, num(opt->highest).s);
         return false;
     }
     if (!(opt->hop > 0)) {
-        lk_fail(err, "hop", "%s should be above 0 s, got %g", hopn, opt->hop);
+        lk_fail(err, "hop", "%s should be above 0 s, got %s", hopn, num(opt->hop).s);
         return false;
     }
     if (opt->window != opt->window) {
         opt->window = 1.5 / opt->lowest;
     } else if (!(opt->window > 0)) {
-        lk_fail(err, "window", "%s should be above 0 s, got %g", winn, opt->window);
+        lk_fail(err, "window", "%s should be above 0 s, got %s", winn, num(opt->window).s);
         return false;
     }
     if (!(opt->voicing >= 0 && opt->voicing <= 1)) {
-        lk_fail(err, "voicing", "%s should be a probability from 0 to 1, got %g", voin, opt->voicing);
+        lk_fail(err, "voicing", "%s should be a probability from 0 to 1, got %s", voin, num(opt->voicing).s);
         return false;
     }
     if (!(round(opt->hop * fs) >= 1)) {
