@@ -23,7 +23,7 @@
 %!test
 %! kinds = {"male", "female", "child", "onset", "vibrato", "glide", "h2"};
 %! for fs = [8000 16000 44100]
-%!   babble = acc_noise ("babble", round (2.5 * fs), fs, 1);
+%!   babble = acc_noise ("synbabble", round (2.5 * fs), fs, 1);
 %!   for k = 1:numel (kinds)
 %!     [x, truth] = acc_signal (kinds{k}, fs, k);
 %!     n = min (rows (x), round (2.5 * fs));
