@@ -57,10 +57,12 @@ demo:
 	@$(MAKE) --no-print-directory modules
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('examples'); lagkit_demo('$(WAV)', '$(BUILD)/lagkit_demo.png')"
 
+# Every test but the Slurm cluster's (make test-slurm). One group alone:
+# cd $(BUILD) && ctest -L modules (or toolbox, install, shell, slurm, core).
 test:
 	@scripts/deps.sh test
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slurm
 
 # dist/lagkit-<version>.tar.gz (Octave package) and dist/lagkit-<version>-matlab/
 dist:
