@@ -32,7 +32,10 @@ BINDIR = $(PREFIX)/bin
 INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)" "-DBINDIR=$(BINDIR)" \
   "-DDESTDIR=$(DESTDIR)" "-DLAGKIT_BUILD_INFO=$(BUILD)/lagkit_install_info.cmake"
 
-.PHONY: all build modules demo test dist install install-built uninstall sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
+# Every target names a task, never a file.
+.PHONY: all build modules demo test test-slurm dist install install-built uninstall \
+  sanitize sanitize-octave clean-sanitize-octave fuzz fuzz-ci fuzz-seeds \
+  bench bench-octave bench-track bench-corpus accuracy platforms platforms-test clean
 
 all: build
 
@@ -121,10 +124,8 @@ sanitize:
 
 # The Octave module files under the same sanitizers, in octave-cli with the
 # runtime preloaded: the module and tracker tests of tests/octave.
-.PHONY: sanitize-octave clean-sanitize-octave
 sanitize-octave:
 	JOBS=$(JOBS) scripts/ci-sanitize-octave.sh build-asan-octave
-clean: clean-sanitize-octave
 clean-sanitize-octave:
 	rm -rf build-asan-octave
 
@@ -159,7 +160,7 @@ bench-octave:
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('bench/octave'); compare_octave"
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
+	rm -rf $(BUILD) build-asan build-asan-octave build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
 
 # The tracker's accuracy on synthetic signals of known f0, beside Praat's where
 # praat is installed (docs/accuracy.md). Not part of make test. SET=calib|test
@@ -170,7 +171,6 @@ clean:
 SET ?= test
 ACC_ARGS ?=
 BENCH_TRACK_ARGS ?=
-.PHONY: accuracy bench-track
 accuracy:
 	@scripts/deps.sh accuracy
 	@$(MAKE) --no-print-directory build
@@ -183,7 +183,6 @@ bench-track:
 # The asterisk recordings (Debian asterisk-core-sounds-en-wav) tracked by
 # lagkit_track_corpus with 1, 2, 4 and all cores: hours of audio per
 # minute and the scaling. Not part of the tests.
-.PHONY: bench-corpus
 bench-corpus:
 	@scripts/deps.sh bench-corpus
 	@$(MAKE) --no-print-directory build
@@ -193,7 +192,6 @@ bench-corpus:
 # end) tracks a small corpus, a task is cancelled and the run resumed. Exit
 # code 77 from the test means the daemons could not start here: reported as
 # skipped.
-.PHONY: test-slurm
 test-slurm:
 	@scripts/deps.sh slurm
 	@$(MAKE) --no-print-directory build
