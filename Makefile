@@ -32,7 +32,10 @@ BINDIR = $(PREFIX)/bin
 INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)" "-DBINDIR=$(BINDIR)" \
   "-DDESTDIR=$(DESTDIR)" "-DLAGKIT_BUILD_INFO=$(BUILD)/lagkit_install_info.cmake"
 
-.PHONY: all build modules demo test dist install install-built uninstall sanitize fuzz fuzz-ci fuzz-seeds bench bench-octave platforms platforms-test clean
+# Every target names a task, never a file.
+.PHONY: all build modules demo test test-slurm dist install install-built uninstall \
+  sanitize sanitize-octave clean-sanitize-octave fuzz fuzz-ci fuzz-seeds \
+  bench bench-octave bench-track bench-corpus accuracy platforms platforms-test clean
 
 all: build
 
@@ -57,10 +60,12 @@ demo:
 	@$(MAKE) --no-print-directory modules
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('examples'); lagkit_demo('$(WAV)', '$(BUILD)/lagkit_demo.png')"
 
+# Every test but the Slurm cluster's (make test-slurm). One group alone:
+# cd $(BUILD) && ctest -L modules (or toolbox, install, shell, slurm, core).
 test:
 	@scripts/deps.sh test
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slurm
 
 # dist/lagkit-<version>.tar.gz (Octave package) and dist/lagkit-<version>-matlab/
 dist:
@@ -125,10 +130,8 @@ sanitize:
 
 # The Octave module files under the same sanitizers, in octave-cli with the
 # runtime preloaded: the module and tracker tests of tests/octave.
-.PHONY: sanitize-octave clean-sanitize-octave
 sanitize-octave:
 	JOBS=$(JOBS) scripts/ci-sanitize-octave.sh build-asan-octave
-clean: clean-sanitize-octave
 clean-sanitize-octave:
 	rm -rf build-asan-octave
 
@@ -163,7 +166,7 @@ bench-octave:
 	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('bench/octave'); compare_octave"
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
+	rm -rf $(BUILD) build-asan build-asan-octave build-fuzz $(BENCH_BUILD) $(BUILD)-linux32 $(BUILD)-win32
 
 # The tracker's accuracy on signals of known f0 (synthetic, and following
 # recorded prompts), beside Praat's, RAPT's and SWIPE''s (docs/accuracy.md).
@@ -176,7 +179,6 @@ clean:
 SET ?= test
 ACC_ARGS ?=
 BENCH_TRACK_ARGS ?=
-.PHONY: accuracy bench-track
 accuracy:
 	@scripts/deps.sh accuracy
 	@$(MAKE) --no-print-directory build
@@ -190,7 +192,6 @@ bench-track:
 # (Debian asterisk-core-sounds-en-wav): one 3 s file, whole process; the
 # en_US_f_Allison folder on one core; every core, with the machine's own
 # speed-up. Not part of the tests.
-.PHONY: bench-corpus
 bench-corpus:
 	@scripts/deps.sh bench-corpus
 	@[ -f $(BUILD)/CMakeCache.txt ] || \
@@ -202,7 +203,6 @@ bench-corpus:
 # end) tracks a small corpus, a task is cancelled and the run resumed. Exit
 # code 77 from the test means the daemons could not start here: reported as
 # skipped.
-.PHONY: test-slurm
 test-slurm:
 	@scripts/deps.sh slurm
 	@[ -f $(BUILD)/CMakeCache.txt ] || \

@@ -34,6 +34,22 @@ double* Inputs::pr(size_t i) const { return static_cast<double*>(lkh_real(const_
 size_t Inputs::m(size_t i) const { return mxGetM(in.at(i)); }
 size_t Inputs::n(size_t i) const { return mxGetN(in.at(i)); }
 
+std::function<void(Inputs&)> restore_input(size_t i)
+{
+    auto kept = std::make_shared<std::vector<double>>();
+    auto made = std::make_shared<bool>(false);
+    return [i, kept, made](Inputs& in) {
+        double* x = in.pr(i);
+        const size_t n = in.m(i) * in.n(i);
+        if (!*made) {
+            kept->assign(x, x + n);
+            *made = true;
+        } else {
+            std::copy(kept->begin(), kept->end(), x);
+        }
+    };
+}
+
 std::vector<double> audio(size_t n)
 {
     std::vector<double> v(n);

@@ -36,8 +36,13 @@ struct KernelCase {
     std::function<Inputs()> make;
     std::function<void(Inputs&)> reference;   // plain loop on the same inputs
     std::function<void(Inputs&)> before = {}; // untimed, before every call (in-place inputs)
-    int nlhs = 1;                             // outputs asked of the module
+    int nlhs = 1;                             // outputs asked of the module (0 for in-place ones)
 };
+
+// A `before` for a module that changes input i in place: it puts back, before
+// every call, the values that input held when it was made (the first time it
+// runs it keeps them), so that each call starts from the same values.
+std::function<void(Inputs&)> restore_input(size_t i);
 
 void add_kernel(KernelCase c);
 

@@ -92,12 +92,67 @@ if [ "$what" = slurm ]; then
   have_cmd munged || need+=(munge)
 fi
 
+# apt and dpkg hold POSIX locks on these files while they work: another
+# install, an update or the system's own unattended upgrades.
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+lock_wait=600 # seconds
+
+# The id of a process holding a lock on one of the files, or nothing: read
+# from /proc/locks, where each lock names its file by device (hexadecimal
+# major:minor) and inode.
+lock_holder() {
+  [ -r /proc/locks ] || return 0
+  local f id major minor inode pid
+  for f in "$@"; do
+    id=$(stat -c '%Hd %Ld %i' "$f" 2>/dev/null) || continue
+    read -r major minor inode <<<"$id"
+    pid=$(awk -v key="$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")" \
+      '{ for (i = 2; i <= NF; i++) if ($i == key) { print $(i - 1); exit } }' /proc/locks)
+    if [ -n "$pid" ]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+}
+
+# Waits until no other package manager holds one of the locks, saying so,
+# for at most lock_wait seconds.
+wait_for_package_manager() {
+  local pid start=$SECONDS said=
+  while pid=$(lock_holder "${apt_locks[@]}") && [ -n "$pid" ]; do
+    if [ -z "$said" ]; then
+      echo "Waiting for another package manager to finish: process $pid" \
+        "($(ps -o comm= -p "$pid" 2>/dev/null || echo unknown)) holds its lock (waiting at most $lock_wait s)..." >&2
+      said=yes
+    fi
+    if [ $((SECONDS - start)) -ge "$lock_wait" ]; then
+      echo "The package manager is still busy after $lock_wait s; try again when it has finished." >&2
+      return 1
+    fi
+    sleep 2
+  done
+  [ -z "$said" ] || echo "The package manager is free after $((SECONDS - start)) s." >&2
+}
+
+# apt-get once no other package manager holds the locks; apt-get itself
+# waits for the dpkg lock should one take it in between (DPkg::Lock::Timeout;
+# apt-get update fails at once on a held lock instead, so it is tried again).
+apt_get() {
+  local try
+  for try in 1 2 3; do
+    wait_for_package_manager || return 1
+    if $sudo apt-get -o DPkg::Lock::Timeout=$lock_wait "$@"; then return 0; fi
+    [ -n "$(lock_holder "${apt_locks[@]}")" ] || return 1
+  done
+  return 1
+}
+
 apt_install() {
   if ! have_cmd apt-get; then
     echo "lagkit needs these Debian/Ubuntu packages (or their equivalents): $*" >&2
     exit 1
   fi
-  local sudo=""
+  sudo=""
   if [ "$(id -u)" -ne 0 ]; then
     if have_cmd sudo; then sudo="sudo"; else
       echo "Please install as root: apt-get install $*" >&2
@@ -106,9 +161,9 @@ apt_install() {
   fi
   echo "Installing: $*"
   export DEBIAN_FRONTEND=noninteractive
-  [ -n "${updated:-}" ] || $sudo apt-get update -qq
+  [ -n "${updated:-}" ] || apt_get update -qq
   updated=yes
-  $sudo apt-get install -y -qq --no-install-recommends "$@"
+  apt_get install -y -qq --no-install-recommends "$@"
 }
 
 [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"

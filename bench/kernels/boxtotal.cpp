@@ -14,9 +14,8 @@ bench::Inputs inputs(int32_t m, int32_t q, double n)
     return in;
 }
 
-// In place: later calls sum the sums of the call before. Values grow about
-// 32 times per call and may reach infinity and then NaN, which costs the
-// same as any other double.
+// In place: X is put back before every call (untimed), so each call sums
+// the same signal.
 void reference_call(bench::Inputs& in)
 {
     reference::boxtotal(in.pr(0), in.pr(1)[0], int32_t(in.m(0)), int32_t(in.n(0)));
@@ -29,7 +28,7 @@ void add(int32_t m, int32_t q, double n, bool bytes, const char* limit)
     const double elements = double(m) * q;
     bench::add_kernel({"boxtotal", "N=" + std::string(nt) + ", X " + std::to_string(m) + "x" + std::to_string(q),
                        bytes ? elements * 8 : elements, bytes ? "GB/s" : "elements/ns", limit,
-                       [=] { return inputs(m, q, n); }, reference_call});
+                       [=] { return inputs(m, q, n); }, reference_call, bench::restore_input(0), 0});
 }
 
 const bool registered = [] {

@@ -59,7 +59,8 @@ const bool registered = [] {
                            },
                            [positions](bench::Inputs& in) {
                                std::copy(positions->begin(), positions->end(), in.pr(1));
-                           }});
+                           },
+                           0});
     }
     return true;
 }();

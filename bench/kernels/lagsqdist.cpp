@@ -48,8 +48,10 @@ void add(const std::string& size, int32_t scale, int32_t mr, int32_t n, std::vec
 {
     const double terms = double(mr) * 882 * n;
     const bool bytes = std::string(unit) == "GB/s";
+    // R is written in place, whole: nothing of it is read, so nothing is put
+    // back between calls.
     bench::add_kernel({"lagsqdist", size, bytes ? terms * 8 : terms, unit, limit,
-                       [=] { return inputs(scale, mr, n, lags()); }, reference_call});
+                       [=] { return inputs(scale, mr, n, lags()); }, reference_call, {}, 0});
 }
 
 const bool registered = [] {

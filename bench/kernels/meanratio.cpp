@@ -20,8 +20,7 @@ bench::Inputs inputs(int32_t m, int32_t n)
     return in;
 }
 
-// In place: every call after the first works on the ratios of the one
-// before, which are non-negative values of the same kind.
+// In place: X is put back before every call (untimed).
 void reference_call(bench::Inputs& in)
 {
     reference::meanratio(in.pr(0), int32_t(in.m(0)), int32_t(in.n(0)));
@@ -31,7 +30,8 @@ const bool registered = [] {
     for (int32_t s : {1, 10, 100}) {
         const int32_t m = 882, n = 1378 * s;
         bench::add_kernel({"meanratio", "X " + std::to_string(m) + "x" + std::to_string(n), 2.0 * (m - 1) * n,
-                           "divisions/ns", "AVX2 division", [=] { return inputs(m, n); }, reference_call});
+                           "divisions/ns", "AVX2 division", [=] { return inputs(m, n); }, reference_call,
+                           bench::restore_input(0), 0});
     }
     return true;
 }();

@@ -486,7 +486,7 @@ def prev_group_indexes(close_tok, indexing):
     return indexing.get(id(close_tok), False)
 
 
-def scan(text, path="<text>"):
+def scan(text):
     """Findings (line, col, rule, message) of one file's text."""
     findings = []
 
@@ -620,7 +620,7 @@ def main(argv):
             text = f.read()
         lines = text.split("\n")
         shown = os.path.relpath(path, root) if root else path
-        for line, col, rule, message in scan(text, shown):
+        for line, col, rule, message in scan(text):
             count += 1
             print("%s:%d:%d: %s: %s" % (shown, line, col, rule, message))
             print("    " + lines[line - 1].strip())

@@ -4,7 +4,8 @@
 ## both runs must end alike: the same error, or the same outputs, printed
 ## text and in-place change. A failed call must leave every argument as it
 ## was, a successful one every argument but the one written in place.
-## A module whose file is not on the path is skipped.
+## A module whose file is not on the path is skipped. ctest runs the
+## modules of the table in processes of their own (LAGKIT_STRESS_MODULES).
 
 %!function v = stress_values (m, n)
 %!  ## Values with ties, fractions, negatives and the odd NaN, Inf or -0.
@@ -289,6 +290,14 @@
 %!            "multibox",   @gen_multibox,   0;
 %!            "framediff",  @gen_framediff,  0;
 %!            "framepath",  @gen_framepath,  0};
+%! ## LAGKIT_STRESS_MODULES names the modules to call (comma-separated), all
+%! ## of the table when unset: ctest runs one process per module, at once.
+%! only = getenv ("LAGKIT_STRESS_MODULES");
+%! if (! isempty (only))
+%!   keep = ismember (modules(:, 1), strsplit (only, ","));
+%!   assert (any (keep), "LAGKIT_STRESS_MODULES names no module of the table: %s", only);
+%!   modules = modules(keep, :);
+%! endif
 %! ## LAGKIT_STRESS_CALLS sets a smaller count (the sanitizer run).
 %! calls = str2double (getenv ("LAGKIT_STRESS_CALLS"));
 %! if (isnan (calls))
