@@ -70,8 +70,9 @@
 %   \t, a newline \n and a carriage return \r; names are their bytes.
 %
 %   Errors carry identifiers lagkit:track_corpus:<what> ('inputs',
-%   'outdir', 'options', 'list', 'root', 'summary', 'shard', 'jobs',
-%   'collision', and the tracker's option names).
+%   'outdir', 'options', 'unknownOption', 'list', 'root', 'summary',
+%   'shard', 'jobs', 'collision', and the tracker's option names, as
+%   lagkit_track's).
 %
 %   Example:
 %     r = lagkit_track_corpus('recordings', 'tracks', 'Format', 'json', ...

@@ -101,18 +101,20 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         } else {
             const int32_t k = lk_find_option(name, lk_face_matlab);
             if (k < 0) {
-                snprintf(msg, sizeof msg, "unknown option '%s'", name);
-                fail("options", msg);
+                char list[160];
+                lk_option_list(lk_face_matlab, list, sizeof list);
+                snprintf(msg, sizeof msg, "unknown option '%s'; the options are Format, Unvoiced, Exact, %s", name, list);
+                fail("unknownOption", msg);
                 return;
             }
             const bool empty = mxGetNumberOfElements(v) == 0 && (mxIsNumeric(v) || mxIsChar(v));
             double x = NAN;
             lk_error err;
             if (!empty && !scalar_of(v, &x)) {
-                char oname[64];
-                lk_option_name(k, lk_face_matlab, oname, sizeof oname);
-                snprintf(msg, sizeof msg, "'%s' should be a real number", oname);
-                fail("options", msg);
+                char what[64];
+                snprintf(what, sizeof what, "a %s value", mxGetClassName(v));
+                lk_option_error(lk_fault_value, k, what, lk_face_matlab, &err);
+                fail(err.id, err.text);
                 return;
             }
             if (!lk_set_option(&opt, k, x, empty, lk_face_matlab, &err)) {

@@ -50,8 +50,8 @@
 %   samples, seconds (the recording's duration) and frames.
 %
 %   Errors carry identifiers lagkit:track_file:<what>: the arguments
-%   ('usage', 'in', 'out', 'options', 'format', 'unvoiced', 'exact', and
-%   the tracker's option names) are checked before anything is read; a
+%   ('usage', 'in', 'out', 'options', 'unknownOption', 'format',
+%   'unvoiced', 'exact', and the tracker's option names, as lagkit_track's) are checked before anything is read; a
 %   recording that cannot be read ('read'), has no samples ('empty') or
 %   is too short for one frame ('short') is an error naming the file;
 %   'write' when a file cannot be written.

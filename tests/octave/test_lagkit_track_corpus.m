@@ -103,7 +103,7 @@
 %!            {corpus, o, "Format", "xml"},             "format",    "'Format' should be one of";
 %!            {corpus, o, "Root", fullfile(d, "none")}, "root",      "no such folder";
 %!            {corpus, o, "List", fullfile(d, "none")}, "list",      "none";
-%!            {corpus, o, "Lowst", 3},                  "options",   "unknown option 'Lowst'";
+%!            {corpus, o, "Lowst", 3},                  "unknownOption", "unknown option 'Lowst'; the options are Format,";
 %!            {corpus, o},                              "collision", "would both be written to"};
 %!   for i = 1:rows (cases)
 %!     [args, what, text] = deal (cases{i, :});

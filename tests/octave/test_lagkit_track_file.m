@@ -136,8 +136,8 @@
 %!            {in, o, "Unvoiced", "zero"},           "unvoiced", "'Unvoiced' should be one of";
 %!            {in, o, "Lowest"},                     "options",  "name, value pairs";
 %!            {in, o, 3, 4},                         "options",  "option names should be text";
-%!            {in, o, "Lowst", 60},                  "options",  "unknown option 'Lowst'";
-%!            {in, o, "Lowest", "low"},              "options",  "'Lowest' should be a real number";
+%!            {in, o, "Lowst", 60},                  "unknownOption", "unknown option 'Lowst'; the options are Format,";
+%!            {in, o, "Lowest", "low"},              "lowest",   "Lowest should be a finite real number, got a char value";
 %!            {bad, o},                              "read",     "cannot read";
 %!            {tiny, o},                             "short",    "too short"};
 %!   for i = 1:rows (cases)
