@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms|accuracy|bench-track]
+# Usage: scripts/deps.sh [modules|demo|build|test|python|fuzz|bench|platforms|accuracy|bench-track]
 #   modules    the Octave module files (make install, make dist)
 #   demo       those, and plotting and recorded speech for the demo
-#   build|test the tests too (GoogleTest, binutils' readelf)
+#   build|test the tests too (GoogleTest, binutils' readelf; test: Python's)
+#   python     the Python module lagkit and its tests (numpy, pybind11, pytest)
 #   accuracy, bench-track   Praat and Octave's parallel package, to compare
 set -euo pipefail
 what=${1:-test}
@@ -22,6 +23,15 @@ if [ "$what" = build ] || [ "$what" = test ] || [ "$what" = platforms ]; then
   # The unit tests, and the check of each module file's symbol table.
   have_pkg libgtest-dev || need+=(libgtest-dev)
   have_cmd readelf || need+=(binutils)
+fi
+if [ "$what" = python ] || [ "$what" = test ]; then
+  # The Python module (make python, pip install --no-build-isolation .) and
+  # its tests, for Debian's /usr/bin/python3; python3-venv for installs into
+  # a virtual environment.
+  for p in python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest \
+           python3-setuptools python3-wheel python3-pip python3-venv; do
+    have_pkg "$p" || need+=("$p")
+  done
 fi
 if [ "$what" = fuzz ]; then
   # clang and its runtime libraries (libFuzzer, the sanitizers).
