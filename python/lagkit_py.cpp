@@ -6,9 +6,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lagkit.h"
 #include "sys.h"
@@ -28,9 +31,11 @@ static const char prefix[] = "lagkit.track: ";
     throw py::error_already_set();
 }
 
-[[noreturn]] static void throw_core(const lk_error& err)
+// The core's failure: MemoryError for an analysis larger than the machine,
+// exc_type (ValueError unless said) for any other.
+[[noreturn]] static void throw_core(const lk_error& err, PyObject* exc_type = PyExc_ValueError)
 {
-    throw_error(std::string(err.id) == "memory" ? PyExc_MemoryError : PyExc_ValueError, err.id, err.text);
+    throw_error(std::string(err.id) == "memory" ? PyExc_MemoryError : exc_type, err.id, err.text);
 }
 
 static std::string type_name(py::handle obj)
@@ -102,30 +107,46 @@ static py::array signal_array(py::handle obj)
     return a;
 }
 
-// The option values as the package passes them: one entry per table row,
-// Ellipsis where the caller gave none, None for "the default", else a number.
-static void read_options(py::sequence values, double fs, int64_t n, lk_options* opt)
+// The options given as keywords, into opt, with the core's texts for an
+// unknown name (TypeError) and for a value that is not a number (TypeError,
+// the value described as Python shows it); None is an empty value, which
+// stands for the default where the table says so.
+static void read_options(py::dict given, lk_options* opt)
 {
     lk_error err;
     lk_default_options(opt);
-    if ((int32_t)py::len(values) != lk_option_count)
-        throw py::value_error("lagkit._lagkit.track: one value per option expected");
-    for (int32_t i = 0; i < lk_option_count; i++) {
-        py::object v = values[i];
-        if (v.is(py::ellipsis())) continue;
-        char name[32];
-        lk_option_name(i, lk_face_python, name, sizeof name);
+    for (auto item : given) {
+        const std::string key = py::str(item.first).cast<std::string>();
+        const int32_t i = lk_find_option(key.c_str(), lk_face_python);
+        if (i < 0) {
+            lk_option_error(lk_fault_unknown, -1, key.c_str(), lk_face_python, &err);
+            throw_core(err, PyExc_TypeError);
+        }
+        py::handle v = item.second;
         double value = NAN;
         const bool empty = v.is_none();
-        if (!empty && !real_number(v, &value))
-            throw_error(PyExc_TypeError, "options", std::string(name) + " should be a real number, got " + type_name(v));
+        if (!empty && !real_number(v, &value)) {
+            const std::string what = py::isinstance<py::str>(v) ? py::repr(v).cast<std::string>() : "a " + type_name(v);
+            lk_option_error(lk_fault_value, i, what.c_str(), lk_face_python, &err);
+            throw_core(err, PyExc_TypeError);
+        }
         if (!lk_set_option(opt, i, value, empty, lk_face_python, &err)) throw_core(err);
     }
-    if (!lk_check(n, fs, opt, lk_face_python, &err)) throw_core(err);
 }
 
-// track(x, fs, values) -> (f0, ap, t, pv); see lagkit.track.
-static py::tuple track(py::handle x_obj, py::handle fs_obj, py::sequence values)
+// A call's arguments, checked and converted; x holds the samples sig reads.
+// (In an unnamed namespace, as pybind11's types are hidden.)
+namespace {
+struct call {
+    py::array x;
+    lk_signal sig;
+    double fs;
+    lk_options opt;
+    int64_t nf;
+};
+}
+
+static call read_call(py::handle x_obj, py::handle fs_obj, py::dict given)
 {
     py::array x = signal_array(x_obj);
 
@@ -166,16 +187,26 @@ static py::tuple track(py::handle x_obj, py::handle fs_obj, py::sequence values)
                   " dimensions");
     }
 
-    double fs;
-    if (!real_number(fs_obj, &fs))
-        throw_error(PyExc_TypeError, "fs", "fs should be a real number (the sampling rate in Hz), got " + type_name(fs_obj));
-
+    // The rate, then the options, then all of them together, as the other
+    // faces check them.
+    lk_error err;
+    double fs = NAN;
+    const bool number = real_number(fs_obj, &fs);
+    if (!lk_check_rate(number ? fs : NAN, lk_face_python, &err))
+        throw_core(err, number ? PyExc_ValueError : PyExc_TypeError);
     lk_options opt;
-    read_options(values, fs, sig.n, &opt);
+    read_options(given, &opt);
+    if (!lk_check(sig.n, fs, &opt, lk_face_python, &err)) throw_core(err);
+    return call{x, sig, fs, opt, lk_frame_count(sig.n, fs, &opt)};
+}
 
-    const int64_t nf = lk_frame_count(sig.n, fs, &opt);
-    const py::ssize_t nfs = (py::ssize_t)nf, nchs = (py::ssize_t)sig.nch;
-    const bool matrix = x.ndim() == 2;
+// track(x, fs, options) -> (f0, ap, t, pv), options a dict of keywords;
+// see lagkit.track.
+static py::tuple track(py::handle x_obj, py::handle fs_obj, py::dict given)
+{
+    const call c = read_call(x_obj, fs_obj, given);
+    const py::ssize_t nfs = (py::ssize_t)c.nf, nchs = (py::ssize_t)c.sig.nch;
+    const bool matrix = c.x.ndim() == 2;
     using fmat = py::array_t<double, py::array::f_style>;
     fmat f0 = matrix ? fmat({nfs, nchs}) : fmat({nfs});
     fmat ap = matrix ? fmat({nfs, nchs}) : fmat({nfs});
@@ -187,11 +218,57 @@ static py::tuple track(py::handle x_obj, py::handle fs_obj, py::sequence values)
     {
         // The arrays stay referenced here while other Python threads run.
         py::gil_scoped_release unlocked;
-        ok = lk_track(&sig, fs, &opt, thread_count(), f0.mutable_data(), ap.mutable_data(), t.mutable_data(),
-                      pv.mutable_data(), &err);
+        ok = lk_track(&c.sig, c.fs, &c.opt, thread_count(), f0.mutable_data(), ap.mutable_data(),
+                      t.mutable_data(), pv.mutable_data(), &err);
     }
     if (!ok) throw_core(err);
     return py::make_tuple(f0, ap, t, pv);
+}
+
+// For the overhead benchmark (bench/python): the seconds of each of
+// `repeats` calls of lk_track alone, on the arguments track takes, into
+// outputs made once, so that a Python call can be set against the core's
+// work in the same process.
+static py::list time_core(py::handle x_obj, py::handle fs_obj, py::dict given, int repeats)
+{
+    const call c = read_call(x_obj, fs_obj, given);
+    const size_t m = (size_t)(c.nf * c.sig.nch);
+    std::vector<double> out(3 * m + (size_t)c.nf);
+    double* f0 = out.data();
+    std::vector<double> seconds;
+    lk_error err;
+    bool ok = true;
+    {
+        py::gil_scoped_release unlocked;
+        for (int r = 0; r < repeats && ok; r++) {
+            const auto t0 = std::chrono::steady_clock::now();
+            ok = lk_track(&c.sig, c.fs, &c.opt, thread_count(), f0, f0 + m, f0 + 3 * m, f0 + 2 * m, &err);
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    if (!ok) throw_core(err);
+    py::list result;
+    for (double v : seconds) result.append(v);
+    return result;
+}
+
+// text with every option name in it spelled as face spells it ("1.5 /
+// Lowest" as "1.5 / lowest"): whole words only.
+static std::string respell(const char* text, lk_face face)
+{
+    std::string s = text;
+    for (int32_t j = 0; j < lk_option_count; j++) {
+        const std::string from = lk_option_table[j].name;
+        char to[32];
+        lk_option_name(j, face, to, sizeof to);
+        for (size_t k = s.find(from); k != std::string::npos; k = s.find(from, k + 1)) {
+            const size_t e = k + from.size();
+            if ((k > 0 && isalnum((unsigned char)s[k - 1])) || (e < s.size() && isalnum((unsigned char)s[e])))
+                continue;
+            s.replace(k, from.size(), to);
+        }
+    }
+    return s;
 }
 
 // The option table as tuples (name, type, default or None, default text,
@@ -204,7 +281,9 @@ static py::list option_table()
         char name[32];
         lk_option_name(i, lk_face_python, name, sizeof name);
         py::object def = std::isnan(o.def) ? py::object(py::none()) : py::object(py::float_(o.def));
-        rows.append(py::make_tuple(name, o.type, def, o.def_text, o.range, o.unit, o.help, o.empty_is_default));
+        rows.append(py::make_tuple(name, o.type, def, respell(o.def_text, lk_face_python),
+                                   respell(o.range, lk_face_python), o.unit, respell(o.help, lk_face_python),
+                                   o.empty_is_default));
     }
     return rows;
 }
@@ -212,7 +291,8 @@ static py::list option_table()
 PYBIND11_MODULE(_lagkit, m)
 {
     m.doc() = "lagkit's tracker core; use the package lagkit.";
-    m.def("track", &track, py::arg("x"), py::arg("fs"), py::arg("values"));
+    m.def("track", &track, py::arg("x"), py::arg("fs"), py::arg("options"));
     m.def("option_table", &option_table);
+    m.def("time_core", &time_core, py::arg("x"), py::arg("fs"), py::arg("options"), py::arg("repeats"));
     m.attr("version") = lk_version();
 }

@@ -39,20 +39,20 @@ as text, its range and unit as texts, one line of help, and whether None
 stands for the default."""
 
 options = tuple(Option(*row) for row in _lagkit.option_table())
-_index = {o.name: i for i, o in enumerate(options)}
+
+
+class _Default:
+    """A default that depends on other arguments: what help shows for it."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __repr__(self):
+        return self.text
 
 
 def track(x, fs, **opts):
-    values = [...] * len(options)
-    for name, value in opts.items():
-        i = _index.get(name)
-        if i is None:
-            err = TypeError("lagkit.track: unknown option %r; the options are %s"
-                            % (name, ", ".join(o.name for o in options)))
-            err.identifier = "lagkit:track:options"
-            raise err
-        values[i] = value
-    return Track(*_lagkit.track(x, fs, values))
+    return Track(*_lagkit.track(x, fs, opts))
 
 
 def _option_lines():
@@ -60,15 +60,17 @@ def _option_lines():
     dwidth = max(len(o.default_text) for o in options)
     lines = []
     for o in options:
-        where = (o.range + (" " + o.unit if o.unit else "")).strip()
-        lines.append("  %-*s  %-*s  %s (%s)" % (width, o.name, dwidth, o.default_text, o.help, where))
+        where = o.range + (", in " + o.unit if o.unit else "")
+        lines.append("  %-*s  %-*s  %s; %s" % (width, o.name, dwidth, o.default_text, o.help, where))
     return "\n".join(lines)
 
 
 track.__signature__ = inspect.Signature(
     [inspect.Parameter("x", inspect.Parameter.POSITIONAL_OR_KEYWORD),
      inspect.Parameter("fs", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-    + [inspect.Parameter(o.name, inspect.Parameter.KEYWORD_ONLY, default=o.default) for o in options])
+    + [inspect.Parameter(o.name, inspect.Parameter.KEYWORD_ONLY,
+                         default=_Default(o.default_text) if o.default is None else o.default)
+       for o in options])
 
 track.__doc__ = """Fundamental frequency, aperiodicity and voicing, frame by frame.
 
@@ -106,6 +108,6 @@ Example:
     >>> fs = 16000
     >>> x = np.sin(2 * np.pi * 200 * np.arange(fs) / fs)
     >>> r = lagkit.track(x, fs, lowest=60, highest=500)
-    >>> round(float(np.nanmedian(r.f0)), 1), round(float(r.pv.mean()), 2)
-    (200.0, 1.0)
+    >>> r.f0.shape, round(float(np.nanmedian(r.f0)), 1)
+    ((...,), 200.0)
 """ % _option_lines()

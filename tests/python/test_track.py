@@ -194,19 +194,20 @@ ERRORS = [
     ("float16", _x.astype(np.float16), 8000, {}, TypeError, "dtype float16"),
     ("texts", np.array(["a"] * 100), 8000, {}, TypeError, "dtype <U1"),
     ("no array", {"a": 1}, 8000, {}, TypeError, "dict"),
-    ("fs a text", _x, "8000", {}, TypeError, "fs should be a real number"),
-    ("fs complex", _x, 8000j, {}, TypeError, "fs should be a real number"),
-    ("option a text", _x, 8000, {"lowest": "50"}, TypeError, "lowest should be a real number, got str"),
-    ("option a list", _x, 8000, {"hop": [0.01]}, TypeError, "hop should be a real number, got list"),
-    ("unknown option", _x, 8000, {"fmin": 50}, TypeError, "unknown option 'fmin'"),
-    ("option in MATLAB's spelling", _x, 8000, {"Lowest": 50}, TypeError, "unknown option 'Lowest'"),
+    ("fs a text", _x, "8000", {}, TypeError, "lagkit.track: fs should be a finite positive number"),
+    ("fs complex", _x, 8000j, {}, TypeError, "fs should be a finite positive number"),
+    ("option a text", _x, 8000, {"lowest": "50"}, TypeError,
+     "lagkit.track: lowest should be a finite real number, got '50'"),
+    ("option a list", _x, 8000, {"hop": [0.01]}, TypeError, "hop should be a finite real number, got a list"),
+    ("unknown option", _x, 8000, {"fmin": 50}, TypeError,
+     "lagkit.track: unknown option 'fmin'; the options are lowest, highest, hop, window, voicing"),
 ]
 # Every option out of its range, and not a finite number.
 for _name, _values in [("lowest", [0, -50, np.nan, np.inf, None]),
-                       ("highest", [4001, 40, np.inf, np.nan]),
-                       ("hop", [0, -0.01, np.nan, np.inf]),
-                       ("window", [0, -0.01, np.nan, np.inf]),
-                       ("voicing", [-0.1, 1.1, np.nan])]:
+                       ("highest", [4001, 40, np.inf, np.nan, None]),
+                       ("hop", [0, -0.01, 1e-5, np.nan, np.inf, None]),
+                       ("window", [0, -0.01, 1e-5, np.nan, np.inf]),
+                       ("voicing", [-0.1, 1.1, np.nan, None])]:
     for _v in _values:
         ERRORS.append(("%s=%r" % (_name, _v), _x, 8000, {_name: _v}, ValueError, _name))
 
@@ -221,9 +222,14 @@ def test_errors(name, x, fs, opts, exc, text):
     assert e.value.identifier.startswith("lagkit:track:")
 
 
-def test_options_are_keywords_only():
+def test_options_are_keywords_only_in_any_case():
     with pytest.raises(TypeError):
         lagkit.track(_x, 8000, 50)
+    # Names compare without regard to case, as on every face; None is the
+    # default where the table says so (window).
+    want = lagkit.track(_x, 8000, lowest=70, window=0.03)
+    assert_same_track(lagkit.track(_x, 8000, Lowest=70, WINDOW=0.03), want, "names in other cases")
+    assert_same_track(lagkit.track(_x, 8000, window=None), lagkit.track(_x, 8000), "window=None")
 
 
 def test_an_analysis_larger_than_memory_fails_before_any_work():
@@ -234,7 +240,8 @@ def test_an_analysis_larger_than_memory_fails_before_any_work():
 
 def test_help_lists_the_options_of_the_table_and_its_example_runs():
     text = pydoc.render_doc(lagkit.track, renderer=pydoc.plaintext)
-    signature = "track(x, fs, *, " + ", ".join("%s=%r" % (o.name, o.default) for o in lagkit.options) + ")"
+    signature = "track(x, fs, *, " + ", ".join(
+        "%s=%s" % (o.name, o.default_text if o.default is None else repr(o.default)) for o in lagkit.options) + ")"
     assert signature in text
     assert [o.name for o in lagkit.options] == ["lowest", "highest", "hop", "window", "voicing"]
     for o in lagkit.options:
