@@ -13,6 +13,7 @@ the same numbers bit for bit. lagkit.options lists the options.
 
 import collections
 import inspect
+import textwrap
 
 from . import _lagkit
 
@@ -56,12 +57,14 @@ def track(x, fs, **opts):
 
 
 def _option_lines():
-    width = max(len(o.name) for o in options)
-    dwidth = max(len(o.default_text) for o in options)
+    nw = max(len(o.name) for o in options)
+    dw = max(len(o.default_text) for o in options)
+    width = nw + dw + 6
     lines = []
     for o in options:
-        where = o.range + (", in " + o.unit if o.unit else "")
-        lines.append("  %-*s  %-*s  %s; %s" % (width, o.name, dwidth, o.default_text, o.help, where))
+        head = "  %-*s  %s" % (nw, o.name, o.default_text)
+        text = "%s; %s%s" % (o.help, o.range, ", in " + o.unit if o.unit else "")
+        lines += textwrap.wrap(text, 76, initial_indent=head.ljust(width), subsequent_indent=" " * width)
     return "\n".join(lines)
 
 

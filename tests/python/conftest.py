@@ -15,6 +15,7 @@ SPEECH_DIR = "/usr/share/asterisk/sounds/en_US_f_Allison"
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "threads: compares wall times of threads (ctest runs it alone)")
+    config.addinivalue_line("markers", "install: pip installs from a copy of the source tree")
 
 
 def speechlike(fs, seconds, seed=1):

@@ -193,7 +193,7 @@ ERRORS = [
     ("booleans", _x > 0, 8000, {}, TypeError, "dtype bool"),
     ("float16", _x.astype(np.float16), 8000, {}, TypeError, "dtype float16"),
     ("texts", np.array(["a"] * 100), 8000, {}, TypeError, "dtype <U1"),
-    ("no array", {"a": 1}, 8000, {}, TypeError, "dict"),
+    ("no array", {"a": 1}, 8000, {}, TypeError, "got dtype object"),
     ("fs a text", _x, "8000", {}, TypeError, "lagkit.track: fs should be a finite positive number"),
     ("fs complex", _x, 8000j, {}, TypeError, "fs should be a finite positive number"),
     ("option a text", _x, 8000, {"lowest": "50"}, TypeError,
@@ -244,10 +244,9 @@ def test_help_lists_the_options_of_the_table_and_its_example_runs():
         "%s=%s" % (o.name, o.default_text if o.default is None else repr(o.default)) for o in lagkit.options) + ")"
     assert signature in text
     assert [o.name for o in lagkit.options] == ["lowest", "highest", "hop", "window", "voicing"]
+    words = " ".join(text.split())
     for o in lagkit.options:
-        line = next((l for l in text.splitlines() if l.split()[:1] == [o.name]), None)
-        assert line is not None, o.name
-        assert o.default_text in line and o.help in line and o.range in line
+        assert " ".join(("%s %s %s; %s" % (o.name, o.default_text, o.help, o.range)).split()) in words, o.name
     tests = doctest.DocTestFinder().find(lagkit.track, "lagkit.track", globs={})
     assert tests and tests[0].examples
     runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
