@@ -5,6 +5,7 @@
 // users call, its signature and its help from this module's option table.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cctype>
 #include <chrono>
@@ -14,28 +15,31 @@
 #include <vector>
 
 #include "lagkit.h"
+#ifdef LAGKIT_PY_ENGINE
+#include "engine.h"
+#endif
 #include "sys.h"
 
 namespace py = pybind11;
 
-// Every message starts with the function the user called.
-static const char prefix[] = "lagkit.track: ";
-
-// Raises exc_type (ValueError, TypeError, MemoryError) with text and the
-// identifier "lagkit:track:<id>" as its attribute `identifier`.
-[[noreturn]] static void throw_error(PyObject* exc_type, const char* id, const std::string& text)
+// Raises exc_type (ValueError, TypeError, MemoryError, OSError) with text
+// after the function's name ("lagkit.track: ") and the identifier
+// "lagkit:<fn>:<id>" as its attribute `identifier`.
+[[noreturn]] static void throw_error(PyObject* exc_type, const char* id, const std::string& text,
+                                     const char* fn = "track")
 {
-    py::object exc = py::reinterpret_borrow<py::object>(exc_type)(prefix + text);
-    exc.attr("identifier") = std::string("lagkit:track:") + id;
+    py::object exc = py::reinterpret_borrow<py::object>(exc_type)("lagkit." + std::string(fn) + ": " + text);
+    exc.attr("identifier") = "lagkit:" + std::string(fn) + ":" + id;
     PyErr_SetObject(exc_type, exc.ptr());
     throw py::error_already_set();
 }
 
 // The core's failure: MemoryError for an analysis larger than the machine,
 // exc_type (ValueError unless said) for any other.
-[[noreturn]] static void throw_core(const lk_error& err, PyObject* exc_type = PyExc_ValueError)
+[[noreturn]] static void throw_core(const lk_error& err, PyObject* exc_type = PyExc_ValueError,
+                                    const char* fn = "track")
 {
-    throw_error(std::string(err.id) == "memory" ? PyExc_MemoryError : exc_type, err.id, err.text);
+    throw_error(std::string(err.id) == "memory" ? PyExc_MemoryError : exc_type, err.id, err.text, fn);
 }
 
 static std::string type_name(py::handle obj)
@@ -111,7 +115,7 @@ static py::array signal_array(py::handle obj)
 // unknown name (TypeError) and for a value that is not a number (TypeError,
 // the value described as Python shows it); None is an empty value, which
 // stands for the default where the table says so.
-static void read_options(py::dict given, lk_options* opt)
+static void read_options(py::dict given, lk_options* opt, const char* fn = "track")
 {
     lk_error err;
     lk_default_options(opt);
@@ -120,7 +124,7 @@ static void read_options(py::dict given, lk_options* opt)
         const int32_t i = lk_find_option(key.c_str(), lk_face_python);
         if (i < 0) {
             lk_option_error(lk_fault_unknown, -1, key.c_str(), lk_face_python, &err);
-            throw_core(err, PyExc_TypeError);
+            throw_core(err, PyExc_TypeError, fn);
         }
         py::handle v = item.second;
         double value = NAN;
@@ -128,9 +132,9 @@ static void read_options(py::dict given, lk_options* opt)
         if (!empty && !real_number(v, &value)) {
             const std::string what = py::isinstance<py::str>(v) ? py::repr(v).cast<std::string>() : "a " + type_name(v);
             lk_option_error(lk_fault_value, i, what.c_str(), lk_face_python, &err);
-            throw_core(err, PyExc_TypeError);
+            throw_core(err, PyExc_TypeError, fn);
         }
-        if (!lk_set_option(opt, i, value, empty, lk_face_python, &err)) throw_core(err);
+        if (!lk_set_option(opt, i, value, empty, lk_face_python, &err)) throw_core(err, PyExc_ValueError, fn);
     }
 }
 
@@ -288,6 +292,116 @@ static py::list option_table()
     return rows;
 }
 
+#ifdef LAGKIT_PY_ENGINE
+// ---- Files and corpora, over the engine (engine.h). Names of files pass
+// as bytes (os.fsencode), as the engine takes them.
+
+// The format called name, or (name None) the one out's extension names,
+// csv where it names none.
+static lk_format read_format(py::handle name, const std::string& out, const char* fn)
+{
+    lk_format f = lk_format_csv;
+    if (name.is_none()) {
+        if (!lk_format_from_path(out.c_str(), &f)) f = lk_format_csv;
+    } else if (!py::isinstance<py::str>(name) || !lk_format_from_name(name.cast<std::string>().c_str(), &f)) {
+        throw_error(PyExc_ValueError, "format",
+                    "unknown format " + py::repr(name).cast<std::string>() + "; the formats are " + lk_format_names(), fn);
+    }
+    return f;
+}
+
+// The engine's failure: OSError for what concerns files and folders,
+// MemoryError for memory, ValueError for the rest (options, a recording
+// with no samples or too short for a frame).
+[[noreturn]] static void throw_engine(const lk_error& err, const char* fn)
+{
+    static const char* const os_ids[] = {"in", "out", "read", "write", "outdir", "summary", "list", "root"};
+    for (const char* id : os_ids)
+        if (std::string(err.id) == id) throw_error(PyExc_OSError, err.id, err.text, fn);
+    throw_core(err, PyExc_ValueError, fn);
+}
+
+// track_file(path, out, format, exact, unvoiced_nan, options) ->
+// (written, rate, channels, samples, frames, seconds); see lagkit.track_file.
+static py::tuple track_file(py::bytes path, py::bytes out, py::handle format, bool exact, bool unvoiced_nan,
+                            py::dict given)
+{
+    const std::string in = path, outs = out;
+    lk_write_options w;
+    w.format = read_format(format, outs, "track_file");
+    w.exact = exact;
+    w.unvoiced_nan = unvoiced_nan;
+    lk_options opt;
+    read_options(given, &opt, "track_file");
+    lk_file_info info;
+    lk_names written = {nullptr, 0};
+    lk_error err;
+    bool ok;
+    {
+        py::gil_scoped_release unlocked;
+        ok = lk_track_file(in.c_str(), outs.c_str(), &w, &opt, thread_count(), lk_face_python, &info, &written, &err);
+    }
+    if (!ok) throw_engine(err, "track_file");
+    py::list names;
+    for (int32_t i = 0; i < written.count; i++) names.append(py::bytes(written.names[i]));
+    lk_names_free(&written);
+    return py::make_tuple(names, info.rate, info.channels, info.samples, info.frames, info.seconds);
+}
+
+static std::string optional_bytes(py::handle v) { return v.is_none() ? std::string() : v.cast<std::string>(); }
+
+// track_corpus(inputs, out, jobs, format, exact, unvoiced_nan, root, list,
+// summary, progress, options) -> (done, skipped, failed, files, seconds,
+// wall, summary), files a list of (status, input, output, reason, seconds).
+static py::tuple track_corpus(std::vector<std::string> inputs, py::bytes out, int32_t jobs, py::handle format,
+                              bool exact, bool unvoiced_nan, py::handle root, py::handle list, py::handle summary,
+                              bool progress, py::dict given)
+{
+    const std::string outdir = out, root_s = optional_bytes(root), list_s = optional_bytes(list),
+                      summary_s = optional_bytes(summary);
+    std::vector<const char*> in;
+    for (const std::string& s : inputs) in.push_back(s.c_str());
+    lk_run_options ro;
+    lk_default_run_options(&ro);
+    ro.inputs = in.data();
+    ro.ninputs = (int64_t)in.size();
+    ro.list = list.is_none() ? nullptr : list_s.c_str();
+    ro.root = root.is_none() ? nullptr : root_s.c_str();
+    ro.outdir = outdir.c_str();
+    ro.summary = summary.is_none() ? nullptr : summary_s.c_str();
+    ro.jobs = jobs;
+    ro.progress = progress ? 1 : 0;
+    ro.write.format = read_format(format, std::string(), "track_corpus");
+    ro.write.exact = exact;
+    ro.write.unvoiced_nan = unvoiced_nan;
+    read_options(given, &ro.tracker, "track_corpus");
+    ro.face = lk_face_python;
+    lk_run_result res;
+    lk_error err;
+    bool ok;
+    {
+        py::gil_scoped_release unlocked;
+        ok = lk_run(&ro, &res, &err);
+    }
+    if (!ok) {
+        lk_run_free(&res);
+        throw_engine(err, "track_corpus");
+    }
+    static const char* const status[] = {"done", "skipped", "failed"};
+    py::list files;
+    for (int64_t i = 0; i < res.nfiles; i++) {
+        const lk_file_result& f = res.files[i];
+        files.append(py::make_tuple(status[f.status], py::bytes(f.input ? f.input : ""),
+                                    py::bytes(f.output ? f.output : ""), py::str(f.reason ? f.reason : ""),
+                                    f.seconds));
+    }
+    py::tuple result = py::make_tuple(res.done, res.skipped, res.failed, files, res.seconds, res.wall,
+                                      py::bytes(res.summary ? res.summary : ""));
+    lk_run_free(&res);
+    return result;
+}
+#endif
+
 PYBIND11_MODULE(_lagkit, m)
 {
     m.doc() = "lagkit's tracker core; use the package lagkit.";
@@ -295,4 +409,13 @@ PYBIND11_MODULE(_lagkit, m)
     m.def("option_table", &option_table);
     m.def("time_core", &time_core, py::arg("x"), py::arg("fs"), py::arg("options"), py::arg("repeats"));
     m.attr("version") = lk_version();
+#ifdef LAGKIT_PY_ENGINE
+    m.def("track_file", &track_file);
+    m.def("track_corpus", &track_corpus);
+    m.def("format_extension", [](const std::string& name) {
+        lk_format f;
+        return lk_format_from_name(name.c_str(), &f) ? std::string(lk_format_extension(f)) : std::string();
+    });
+    m.attr("formats") = lk_format_names();
+#endif
 }

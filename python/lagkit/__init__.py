@@ -114,3 +114,124 @@ Example:
     >>> r.f0.shape, round(float(np.nanmedian(r.f0)), 1)
     ((...,), 200.0)
 """ % _option_lines()
+
+
+# ---- Files and corpora, where lagkit was built with its file engine
+# (libsndfile): the functions the shell command lagkit-track runs.
+
+if hasattr(_lagkit, "track_file"):
+    import os as _os
+
+    FileResult = collections.namedtuple("FileResult", ["written", "rate", "channels", "samples", "frames",
+                                                       "seconds"])
+    FileResult.__doc__ = """What lagkit.track_file did: the files written, and the recording's
+rate (Hz), channels, samples per channel, frames tracked and seconds."""
+
+    FileStatus = collections.namedtuple("FileStatus", ["status", "input", "output", "reason", "seconds"])
+    FileStatus.__doc__ = """One recording of a corpus run: status 'done', 'skipped' (its output
+was current) or 'failed' (reason says why), its input and output names,
+and its seconds of audio."""
+
+    CorpusResult = collections.namedtuple("CorpusResult", ["done", "skipped", "failed", "files", "seconds",
+                                                           "wall", "summary"])
+    CorpusResult.__doc__ = """What lagkit.track_corpus did: the counts of recordings done, skipped
+and failed, one FileStatus per recording (in the order of the list), the
+seconds of audio tracked, the run's wall time in seconds, and the summary
+table's name."""
+
+    def track_file(path, out=None, format=None, *, exact=False, unvoiced_nan=False, **opts):
+        if out is None:
+            # Beside the recording, with the format's extension.
+            ext = _lagkit.format_extension(format if isinstance(format, str) else "csv") or ".csv"
+            out = _os.path.splitext(_os.fsencode(path))[0] + _os.fsencode(ext)
+        r = _lagkit.track_file(_os.fsencode(path), _os.fsencode(out), format, bool(exact), bool(unvoiced_nan),
+                               opts)
+        return FileResult([_os.fsdecode(n) for n in r[0]], *r[1:])
+
+    def track_corpus(inputs, out, jobs=None, *, format=None, exact=False, unvoiced_nan=False, root=None,
+                     list=None, summary=None, progress=False, **opts):
+        if isinstance(inputs, (str, bytes)) or hasattr(inputs, "__fspath__"):
+            inputs = [inputs]
+        enc = lambda p: None if p is None else _os.fsencode(p)
+        if jobs is None:
+            jobs = 0
+        elif not isinstance(jobs, int) or isinstance(jobs, bool) or jobs < 1:
+            err = ValueError("lagkit.track_corpus: jobs should be a whole number of at least 1, got %r" % (jobs,))
+            err.identifier = "lagkit:track_corpus:jobs"
+            raise err
+        r = _lagkit.track_corpus([_os.fsencode(p) for p in inputs], _os.fsencode(out), jobs, format,
+                                 bool(exact), bool(unvoiced_nan), enc(root), enc(list), enc(summary),
+                                 bool(progress), opts)
+        files = [FileStatus(s, _os.fsdecode(i), _os.fsdecode(o), reason, sec) for s, i, o, reason, sec in r[3]]
+        return CorpusResult(r[0], r[1], r[2], files, r[4], r[5], _os.fsdecode(r[6]))
+
+    track_file.__doc__ = """Tracks one recording and writes its track to a file.
+
+lagkit.track_file(path, out=None, format=None, *, exact=False,
+                  unvoiced_nan=False, option=value, ...) -> FileResult
+
+Reads the recording at path (WAV, FLAC, Ogg, Opus, MP3, AIFF, whatever
+libsndfile reads), tracks every channel as lagkit.track does with the
+options given (the same keywords), and writes the track to out: by default
+beside the recording, with its name and the format's extension. format is
+one of %s; by default the one out's extension names, else csv. exact writes
+the shortest digits that read back as the same double (otherwise rounded:
+time to the microsecond, f0 to 0.001 Hz, ap and pv to 6 decimals);
+unvoiced_nan writes a missing value as NaN in csv and tsv instead of an
+empty field. pitchtier and praat-pitch write one file per channel (out
+with _1, _2, ... before its extension for several channels).
+
+Each file is written to a temporary name and renamed when complete: a
+failure leaves nothing under any output name. Returns FileResult(written,
+rate, channels, samples, frames, seconds).
+
+Errors: OSError for a recording that cannot be read or an output that
+cannot be written; ValueError for an option out of range, an unknown
+format, a recording with no samples or too short for one frame; the text
+after "lagkit.track_file: ", the identifier "lagkit:track_file:<what>".
+
+Example:
+
+    r = lagkit.track_file("hello.wav", "hello.csv", lowest=75)
+    r.written, r.frames
+""" % _lagkit.formats
+
+    track_corpus.__doc__ = """Tracks every recording of a corpus into a folder of tracks.
+
+lagkit.track_corpus(inputs, out, jobs=None, *, format=None, exact=False,
+                    unvoiced_nan=False, root=None, list=None, summary=None,
+                    progress=False, option=value, ...) -> CorpusResult
+
+inputs is a file or folder, or a list of them: folders are searched
+through their subfolders for recordings by extension; files named on their
+own are taken whatever their extension. One output per recording goes
+under out, in a tree that mirrors the recordings' tree below root (by
+default the one folder given, or the deepest folder holding every input).
+An output that is current (the same recording, options and lagkit
+version) is skipped, so a second call resumes an interrupted one. list
+names a file of more paths, one a line; summary the summary table
+(default out/lagkit-summary.tsv). jobs is the number of threads in all
+(default: every core); progress prints a line per recording on standard
+error. format, exact, unvoiced_nan and the tracker's options are those of
+track_file.
+
+Every output name is checked before anything is tracked (a collision is an
+error naming both). A recording that fails does not stop the run: it is
+reported with its reason. Returns CorpusResult(done, skipped, failed,
+files, seconds, wall, summary), files a list of FileStatus(status, input,
+output, reason, seconds).
+
+Errors (the run could not start, or its summary could not be written):
+OSError for folders and files, ValueError for options; the text after
+"lagkit.track_corpus: ", the identifier "lagkit:track_corpus:<what>".
+
+Example:
+
+    r = lagkit.track_corpus("recordings/", "tracks/", format="json")
+    print(r.done, r.skipped, r.failed)
+    for f in r.files:
+        if f.status == "failed":
+            print(f.input, f.reason)
+"""
+
+    __all__ += ["track_file", "track_corpus", "FileResult", "FileStatus", "CorpusResult"]
