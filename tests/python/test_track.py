@@ -5,6 +5,8 @@ released while the core works."""
 import doctest
 import os
 import pydoc
+import subprocess
+import sys
 import threading
 import time
 import tracemalloc
@@ -310,3 +312,19 @@ def test_two_threads_track_at_once(monkeypatch):
         ratios.append((time.perf_counter() - t0) / serial)
     print("two threads / one after the other: %s" % ", ".join("%.2f" % r for r in ratios))
     assert min(ratios) < 0.8
+
+
+def test_the_example_script_tracks_and_plots(tmp_path):
+    # examples/python_example.py, as docs/python.md shows it.
+    pytest.importorskip("matplotlib")
+    wav = speech_file()
+    if wav is None:
+        pytest.skip("no asterisk voice prompts (Debian asterisk-core-sounds-en-wav)")
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "python_example.py")
+    picture = str(tmp_path / "example.png")
+    out = subprocess.run([sys.executable, script, wav, picture], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, universal_newlines=True)
+    assert out.returncode == 0, out.stdout
+    assert "voiced, median f0" in out.stdout
+    with open(picture, "rb") as f:
+        assert f.read(8) == b"\x89PNG\r\n\x1a\n"
