@@ -27,9 +27,11 @@ fi
 if [ "$what" = python ] || [ "$what" = test ]; then
   # The Python module (make python, pip install --no-build-isolation .) and
   # its tests, for Debian's /usr/bin/python3; python3-venv for installs into
-  # a virtual environment.
+  # a virtual environment; libsndfile (found by pkg-config) for its file
+  # functions; matplotlib for the example.
   for p in python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest \
-           python3-setuptools python3-wheel python3-pip python3-venv; do
+           python3-setuptools python3-wheel python3-pip python3-venv \
+           pkg-config libsndfile1-dev python3-matplotlib; do
     have_pkg "$p" || need+=("$p")
   done
 fi
