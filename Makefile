@@ -78,7 +78,13 @@ dist:
 	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) --target dist
 
-install: modules
+# make install builds what it installs: the Octave files, lagkit-track and
+# the tracker library.
+install:
+	@scripts/deps.sh modules
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target install_parts
 	@$(MAKE) --no-print-directory install-built
 
 # Installs what $(BUILD) holds, building nothing (the install tests use it).
@@ -187,14 +193,17 @@ bench-track:
 	@$(MAKE) --no-print-directory build
 	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)
 
-# The asterisk recordings (Debian asterisk-core-sounds-en-wav) tracked by
-# lagkit_track_corpus with 1, 2, 4 and all cores: hours of audio per
-# minute and the scaling. Not part of the tests.
+# lagkit-track beside praat --run and aubiopitch on the asterisk recordings
+# (Debian asterisk-core-sounds-en-wav): one 3 s file, whole process; the
+# en_US_f_Allison folder on one core; every core, with the machine's own
+# speed-up. Not part of the tests.
 .PHONY: bench-corpus
 bench-corpus:
 	@scripts/deps.sh bench-corpus
-	@$(MAKE) --no-print-directory build
-	$(OCTAVE) --eval "addpath('$(BUILD)/octave'); addpath('toolbox'); addpath('bench/octave'); bench_corpus"
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target lagkit_track
+	bench/corpus/bench_corpus.sh $(BUILD)/bin/lagkit-track
 
 # The cluster test: a private one-node Slurm (started as root, stopped at the
 # end) tracks a small corpus, a task is cancelled and the run resumed. Exit
@@ -203,7 +212,9 @@ bench-corpus:
 .PHONY: test-slurm
 test-slurm:
 	@scripts/deps.sh slurm
-	@$(MAKE) --no-print-directory build
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target lagkit_track
 	@LAGKIT_BUILD=$(abspath $(BUILD)) bash tests/slurm/test_slurm.sh; rc=$$?; \
 	  if [ $$rc -eq 77 ]; then echo "test-slurm: SKIPPED (reason above)"; \
 	  elif [ $$rc -ne 0 ]; then exit $$rc; fi

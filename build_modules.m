@@ -8,7 +8,11 @@ function build_modules (outdir)
 %   file for the running host (<name>.mex in Octave, <name>.<mexext> in
 %   MATLAB), and its help file <name>.m is copied beside it. A module that
 %   includes a header of the tracker's core (core/) is compiled with the
-%   core's sources too. Add OUTDIR to the path to use them.
+%   core's sources too. The file functions (lagkit_track_file,
+%   lagkit_track_corpus) include the file engine (core/engine.h) and read
+%   recordings with libsndfile: they are built on Linux with the engine's
+%   sources and -lsndfile, and left out (with a note) where that fails.
+%   Add OUTDIR to the path to use them.
 
   root = fileparts (mfilename ('fullpath'));
   if nargin < 1
@@ -20,9 +24,17 @@ function build_modules (outdir)
   frame = fullfile (root, 'frame');
   core = fullfile (root, 'core');
   core_files = dir (fullfile (core, '*.cpp'));
-  core_sources = cell (1, numel (core_files));
+  engine_names = {'audio.cpp', 'corpus.cpp', 'formats.cpp', 'names.cpp', 'records.cpp', ...
+                  'slurm.cpp', 'util.cpp', 'write.cpp'};
+  core_sources = {};
+  engine_sources = {};
   for i = 1:numel (core_files)
-    core_sources{i} = fullfile (core, core_files(i).name);
+    f = fullfile (core, core_files(i).name);
+    if any (strcmp (core_files(i).name, engine_names))
+      engine_sources{end + 1} = f;
+    else
+      core_sources{end + 1} = f;
+    end
   end
   exportmap = fullfile (root, 'cmake', 'mex.map');
   in_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
@@ -34,7 +46,14 @@ function build_modules (outdir)
     src = fullfile (root, 'modules', sources(i).name);
     args = {['-I' frame], src, fullfile(frame, 'frame.cpp'), fullfile(frame, 'sys.cpp')};
     text = fileread (src);
-    if ~isempty (regexp (text, '#include "(lagkit|stages)\.h"', 'once'))
+    engine = ~isempty (regexp (text, '#include "engine\.h"', 'once'));
+    if engine && ~on_linux
+      fprintf ('skipped %s: it reads recordings with libsndfile, built on Linux only\n', name);
+      continue
+    end
+    if engine
+      args = [args, {['-I' core]}, core_sources, engine_sources, {'-lsndfile', '-lpthread'}];
+    elseif ~isempty (regexp (text, '#include "(lagkit|stages)\.h"', 'once'))
       args = [args, {['-I' core]}, core_sources];
     end
     args = [args, {'-output', fullfile(outdir, name)}];
@@ -46,16 +65,35 @@ function build_modules (outdir)
         args = [args, {['-Wl,--version-script=' exportmap]}];
       end
       cleanup = onCleanup (@() setenv ('CXXFLAGS', old));
-      mex (args{:});
+      built = build_one (engine, name, args);
       clear cleanup;
     else
       flags = {'CXXFLAGS=$CXXFLAGS -ffp-contract=off'};
       if on_linux
         flags = [flags, {['LDFLAGS=$LDFLAGS -Wl,--version-script=' exportmap]}];
       end
-      mex (flags{:}, args{:});
+      built = build_one (engine, name, [flags, args]);
+    end
+    if ~built
+      continue
     end
     copyfile (fullfile (root, 'modules', [name '.m']), fullfile (outdir, [name '.m']));
     fprintf ('built %s\n', name);
+  end
+end
+
+function built = build_one (engine, name, args)
+  % A module over the file engine that does not build (no libsndfile) is
+  % left out with a note; any other module's failure is an error.
+  built = true;
+  if ~engine
+    mex (args{:});
+    return
+  end
+  try
+    mex (args{:});
+  catch err
+    built = false;
+    fprintf ('skipped %s: %s (it needs libsndfile''s headers: Debian libsndfile1-dev)\n', name, err.message);
   end
 end

@@ -53,8 +53,33 @@ endif()
 # <name>.mex for Octave when Octave's headers were found, with the help text
 # <name>.m copied beside it; the target octave_modules builds all of these.
 # The modules in LAGKIT_CORE_MODULES link the tracker's core.
+#
+# lagkit_add_module(<name> ENGINE): a module over the file engine
+# (core/engine.h, libsndfile): built for Octave only, linking lagkit_engine,
+# and only where the engine is built (not in the cross builds); the stand-in
+# host lacks the host functions these gateways use.
 function(lagkit_add_module name)
+  cmake_parse_arguments(ARG "ENGINE" "" "" ${ARGN})
   set(src ${PROJECT_SOURCE_DIR}/modules/${name}.cpp)
+  if(ARG_ENGINE)
+    if(NOT TARGET lagkit_engine OR NOT LAGKIT_OCTAVE_INCLUDE_DIRS)
+      return()
+    endif()
+    add_library(${name}_octave MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+    target_include_directories(${name}_octave PRIVATE ${PROJECT_SOURCE_DIR}/frame)
+    target_include_directories(${name}_octave SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
+    target_compile_options(${name}_octave PRIVATE ${LAGKIT_FP_FLAGS})
+    target_link_libraries(${name}_octave PRIVATE lagkit_engine)
+    target_link_options(${name}_octave PRIVATE -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--as-needed)
+    set_target_properties(${name}_octave PROPERTIES
+      PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
+      LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_OCTAVE_DIR})
+    add_custom_command(TARGET ${name}_octave POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              ${PROJECT_SOURCE_DIR}/modules/${name}.m ${LAGKIT_OCTAVE_DIR}/${name}.m)
+    add_dependencies(octave_modules ${name}_octave)
+    return()
+  endif()
 
   if(LAGKIT_HOST_FILES)
     add_library(${name}_mex MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)

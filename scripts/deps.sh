@@ -19,6 +19,10 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_cmd octave-cli || need+=(octave)
 have_cmd mkoctfile || need+=(liboctave-dev)
+# lagkit-track and the file functions read recordings with libsndfile;
+# pkg-config finds it.
+have_pkg libsndfile1-dev || need+=(libsndfile1-dev)
+have_cmd pkg-config || need+=(pkg-config)
 if [ "$what" = build ] || [ "$what" = test ] || [ "$what" = platforms ]; then
   # The unit tests, and the check of each module file's symbol table.
   have_pkg libgtest-dev || need+=(libgtest-dev)
@@ -70,7 +74,10 @@ if [ "$what" = corpus ] || [ "$what" = bench-corpus ] || [ "$what" = test ]; the
   have_pkg octave-parallel || need+=(octave-parallel)
 fi
 if [ "$what" = bench-corpus ]; then
+  # The recorded speech, and the peers the program is timed against.
   have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
+  have_cmd praat || need+=(praat)
+  have_cmd aubiopitch || need+=(aubio-tools)
 fi
 if [ "$what" = slurm ]; then
   # A one-node Slurm for the cluster test: the daemons, the client commands

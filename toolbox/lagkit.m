@@ -4,9 +4,9 @@
 %   lagkit_track   - f0 and aperiodicity of a signal, frame by frame
 %
 % Files and corpora
-%   lagkit_track_file   - one recording to CSV, TSV, Praat PitchTier or JSON
+%   lagkit_track_file   - one recording to CSV, TSV, JSON, Praat PitchTier or Pitch
 %   lagkit_track_corpus - a folder or list of recordings on every core, resumable
-%   lagkit_track_cli    - the shell command lagkit-track, run inside Octave
+%   (the shell command lagkit-track does the same outside Octave and MATLAB)
 %
 % Lag-domain differences
 %   lagsqdist      - block sums of squared differences at lag pairs, in place

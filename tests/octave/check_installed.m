@@ -108,6 +108,28 @@ function [got, want] = call_module (name)
       [f0, ap, t] = lagkit_track (x, 8000);
       got = [median(f0), max(ap) < 1e-12, numel(t) == numel(f0)];
       want = [250, true, true];
+    case {"lagkit_track_file", "lagkit_track_corpus"}
+      ## the same tone written as a recording, tracked to a file and as a
+      ## corpus of one: the f0 read back from the CSV
+      d = tempname ();
+      mkdir (d);
+      unwind_protect
+        x = sign (sin (2 * pi * 250 * ((0:3999)' + 0.5) / 8000));
+        audiowrite (fullfile (d, "tone.wav"), 0.5 * x, 8000);
+        if (strcmp (name, "lagkit_track_file"))
+          out = lagkit_track_file (fullfile (d, "tone.wav"), fullfile (d, "tone.csv"));
+          out = out{1};
+        else
+          r = lagkit_track_corpus (d, fullfile (d, "out"), "Progress", false);
+          out = r.files(1).output;
+        endif
+        m = dlmread (out, ",", 1, 0);
+        got = [median(m(:, 2)), columns(m)];
+        want = [250, 4];
+      unwind_protect_cleanup
+        confirm_recursive_rmdir (false, "local");
+        rmdir (d, "s");
+      end_unwind_protect
     otherwise
       error ("check_installed: no worked example for module %s", name);
   endswitch

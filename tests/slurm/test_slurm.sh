@@ -3,16 +3,30 @@
 # array, one task cancelled after its first output and before its last, the
 # run resubmitted, and every output compared with the same files tracked
 # locally, byte for byte. Also: a file that cannot be read fails its shard,
-# resubmitting runs that shard alone, two files with one output name end as
-# in a local run, Slurm's options reach the job, and bad options are refused.
+# resubmitting runs that shard alone, two files with one output name are
+# refused before anything is submitted, Slurm's options reach the job, and
+# bad options are refused. The nodes run the compiled program alone.
 #
 # Runs as root (the daemons need it). Exit status 77: the daemons could not
 # start here, so nothing was tested (the reason is printed).
-# The modules must be built: in build/, or in the folder LAGKIT_BUILD names.
+# lagkit-track must be built: in build/, or in the folder LAGKIT_BUILD names.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-track=$root/bin/lagkit-track
+track=${LAGKIT_BUILD:-$root/build}/bin/lagkit-track
+[ -x "$track" ] || { echo "FAIL: $track is not built"; exit 1; }
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+# Recording k of a corpus: 16 kHz, three harmonics of its own fundamental,
+# 0.3 s plus 0.05 s per k.
+make_corpus() {
+  local k=0 f
+  for f in "$@"; do
+    k=$((k + 1))
+    "$py" "$root/tests/shell/make_tones.py" "$f" "$(awk -v k=$k 'BEGIN { print 0.3 + 0.05 * k }')" 16000 \
+      $((90 + 35 * k)) || return 1
+  done
+}
 . "$root/tests/slurm/cluster.sh"
 
 work=$(mktemp -d /tmp/lagkit-slurm-test.XXXXXX)
@@ -64,9 +78,8 @@ wait_until() {
 # Whether Slurm no longer lists job $1 as queued, running or completing.
 job_gone() { ! squeue -h -o %F | grep -qx "$1"; }
 
-# The files of an output tree (outputs and their records), sorted, without
-# the run folder.
-tree_of() { (cd "$1" && find . -path ./.lagkit-slurm -prune -o -type f -print | sort); }
+# The outputs of an output tree, sorted, without the records and run folders.
+tree_of() { (cd "$1" && find . \( -path ./.lagkit-slurm -o -path ./.lagkit \) -prune -o -type f -print | sort); }
 
 # The run folders under an output folder.
 run_folders() { find "$1/.lagkit-slurm" -mindepth 1 -maxdepth 1 -type d; }
@@ -83,16 +96,14 @@ mkdir -p "$corpus/a" "$corpus/b c"
 names=("$corpus/a/one.wav" "$corpus/a/two.wav" "$corpus/a/three.wav"
        "$corpus/b c/it's \$(touch PWNED); x.wav" "$corpus/b c/five.wav"
        "$corpus/six.wav" "$corpus/seven.wav")
-octave-cli --norc --no-history --quiet "$root/tests/slurm/make_corpus.m" "${names[@]}" ||
-  { echo "FAIL: cannot write the corpus"; exit 1; }
-# A second corpus, in order: a file that is not audio, then two that would
-# both be one.csv (a local run tracks the first and fails the second), then
-# a good one; three shards would split the pair without care.
+make_corpus "${names[@]}" || { echo "FAIL: cannot write the corpus"; exit 1; }
+# A second corpus: a file that is not audio, then two good ones; and a
+# third whose two files would both be one.csv.
 bad=$work/bad
-mkdir -p "$bad"
+mkdir -p "$bad" "$work/pair"
 echo "not a recording" >"$bad/broken.wav"
-octave-cli --norc --no-history --quiet "$root/tests/slurm/make_corpus.m" \
-  "$bad/one.flac" "$bad/one.wav" "$bad/six.wav" || { echo "FAIL: cannot write the corpus"; exit 1; }
+make_corpus "$bad/one.wav" "$bad/six.wav" "$work/pair/one.wav" || { echo "FAIL: cannot write the corpus"; exit 1; }
+cp "$work/pair/one.wav" "$work/pair/one.flac"
 
 # Tracker options that change the result, so that a task that dropped them
 # would not match the local run.
@@ -127,10 +138,16 @@ done <<'EOF'
 --sbatch-arg --wrap=date|lagkit-track sets that option itself
 --sbatch-arg --array=0-9|lagkit-track sets that option itself
 --sbatch-arg partition|takes one sbatch option
---format xml|--format should be csv, tsv, pitchtier or json
---lowest low|tracker options
+--format xml|--format should be one of csv, tsv, pitchtier, json, praat-pitch
+--lowest low|--lowest should be a number
+--lowest -5|--lowest
 EOF
 [ ! -e "$work/refused/.lagkit-slurm" ] || fail "a refused command left a run folder"
+out=$("$track" --slurm --shards 2 "$work/pair" -o "$work/refused" 2>&1)
+status=$?
+check "two recordings with one output name are refused" test "$status" -eq 2 -a -z "$(squeue -h -o %A)"
+[[ $out == *"would both be written to"* ]] || fail "the collision is not named: $out"
+[ ! -e "$work/refused/.lagkit-slurm" ] || fail "a refused collision left a run folder"
 
 # --- A run whose task is cancelled between its first and last outputs,
 # waited for in the background. Shard 0 (three files) pauses after its first
@@ -172,7 +189,7 @@ check "the run's summary gives the shard's files as failed" \
 check "and the other shards' as done" test "$(grep -c "^done	" "$work/slurm-summary.tsv")" -eq 4
 lap "first run, task 0 cancelled"
 
-mapfile -t shard0 <"$run/shards/0000.list"
+mapfile -t shard0 < <(awk 'NR % 3 == 1' "$run/files.list")
 check "shard 0 holds three files" test ${#shard0[@]} -eq 3
 IFS=$'\t' read -r _ kept_in kept_out < <(summary_rows "$run/test-pause-0000.$job")
 check "the paused task's first file is shard 0's first" test "$kept_in" = "${shard0[0]}"
@@ -183,7 +200,7 @@ for n in 1 2; do
   check "shard $n finished" test -f "$run/summaries/000$n.$job"
 done
 # The two files after the pause were never reached.
-missing=$(comm -23 <(tree_of "$work/local") <(tree_of "$out") | grep -vc '\.lagkit$')
+missing=$(comm -23 <(tree_of "$work/local") <(tree_of "$out") | wc -l)
 check "two outputs missing after the cancel" test "$missing" -eq 2
 
 # --- The same command again resubmits shard 0 alone, and finishes the run.
@@ -200,7 +217,7 @@ diff <(tree_of "$work/local") <(tree_of "$out") >/dev/null ||
   fail "the cluster's outputs are not the local run's files"
 while IFS= read -r -d '' f; do
   cmp -s "$work/local/$f" "$out/$f" || fail "$f differs from the local run"
-done < <(cd "$work/local" && find . -type f -print0)
+done < <(cd "$work/local" && find . \( -path ./.lagkit-slurm -o -path ./.lagkit \) -prune -o -type f -print0)
 echo "ok: every output compared with the local run"
 
 # Nothing done twice: across every summary of the run, each file was tracked
@@ -219,8 +236,8 @@ check "the run's summary lists every file once" \
        "$(tail -n +2 "$work/slurm-summary.tsv" | wc -l)" -eq ${#names[@]}
 check "file names stayed names" test -z "$(find "$work" "$root" -name PWNED)"
 
-# --- Files that fail: reported, the pair sharing an output name kept in one
-# shard, Slurm's options passed on, and the failed shard alone resubmitted.
+# --- Files that fail: reported, Slurm's options passed on, and the failed
+# shard alone resubmitted.
 badrun=("$track" --slurm --shards 3 --time 5 --mem 100M --sbatch-arg "--comment=two words; \$(x)"
         --wait "${opts[@]}" "$bad" -o "$work/out-bad")
 report=$("${badrun[@]}" 2>&1)
@@ -230,10 +247,8 @@ brun=$(run_folders "$work/out-bad")
 bjob=$(tail -n 1 "$brun/submissions" | cut -f1)
 check "a failed file fails the run" test "$status" -eq 1
 check "the failures name the files" grep -q "broken.wav: cannot read" <<<"$report"
-check "the report counts them" grep -q "2 of 4 files tracked, 2 failed" <<<"$report"
-check "the pair went into one shard" grep -qx "$bad/one.wav" "$brun/shards/0000.list"
-check "one shard fewer" test "$(ls "$brun/shards" | wc -l)" -eq 2
-check "the outputs are the local run's" diff -r "$work/local-bad" "$work/out-bad" -x .lagkit-slurm -x lagkit-summary.tsv
+check "the report counts them" grep -q "2 of 3 files tracked, 1 failed" <<<"$report"
+check "the outputs are the local run's" diff -r "$work/local-bad" "$work/out-bad" -x .lagkit-slurm -x .lagkit -x lagkit-summary.tsv
 check "Slurm's options reached the job" \
   grep -q "TimeLimit=00:05:00 .*" <(scontrol show job "$bjob")
 check "the memory option reached the job" grep -q "MinMemoryNode=100M" <(scontrol show job "$bjob")
@@ -257,7 +272,7 @@ echo "$report"
 check "so does the cluster's" test "$status" -eq 1
 check "the failure names it" grep -q "none.wav: no such file or folder" <<<"$report"
 check "the list's outputs are the local run's" \
-  diff -r "$work/local-list" "$work/out-list" -x .lagkit-slurm -x lagkit-summary.tsv
+  diff -r "$work/local-list" "$work/out-list" -x .lagkit-slurm -x .lagkit -x lagkit-summary.tsv
 check "in the mirrored tree" test -f "$work/out-list/b c/five.csv"
 lap "a list of files (--wait)"
 
