@@ -1,13 +1,14 @@
 """What a call of lagkit.track costs beyond the core's own work, and how two
 Python threads track at once. Not a test; prints figures.
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/python/bench_overhead.py [repeats]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python/bench_overhead.py [repeats [long_repeats]]
 
 For a 1 s and a 600 s signal at 44.1 kHz (float64 and int16), calls of
 lagkit.track alternate with calls of the core's lk_track on the same
 samples and options in this process (lagkit._lagkit.time_core, outputs made
 once), with the same thread count (LAGKIT_THREADS: 1, then every core).
-The overhead is the difference of the medians. Then two signals of 60 s
+The overhead is the difference of the medians (and of the minima,
+less disturbed by other work on the machine). Then two signals of 60 s
 tracked one after the other and in two threads, one core thread each."""
 
 import os
@@ -48,31 +49,37 @@ def machine():
 def overhead(x, fs, repeats):
     py, core = [], []
     lagkit.track(x, fs)
-    for _ in range(repeats):
+    for r in range(repeats):
+        # Each goes first in every other pair.
+        if r % 2:
+            core += _lagkit.time_core(x, fs, {}, 1)
         t0 = time.perf_counter()
         lagkit.track(x, fs)
         py.append(time.perf_counter() - t0)
-        core += _lagkit.time_core(x, fs, {}, 1)
-    return statistics.median(py), statistics.median(core)
+        if not r % 2:
+            core += _lagkit.time_core(x, fs, {}, 1)
+    return statistics.median(py), statistics.median(core), min(py), min(core)
 
 
 def main():
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 21
+    long_repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     fs = 44100
     print("lagkit %s, Python %s, numpy %s" % (lagkit.__version__, platform.python_version(), np.__version__))
     print("machine: %s" % machine())
-    print("%-8s %-8s %-7s %12s %12s %12s %8s" % ("signal", "dtype", "threads", "Python ms", "core ms",
-                                                   "overhead ms", "overhead"))
+    print("medians (and minima) of the calls, in ms")
+    print("%-7s %-8s %-7s %19s %19s %17s %8s" % ("signal", "dtype", "threads", "Python", "core",
+                                                 "overhead", "(median)"))
     for threads in ("1", str(len(os.sched_getaffinity(0)))):
         os.environ["LAGKIT_THREADS"] = threads
         for seconds in (1, 600):
             base = speechlike(fs, seconds)
             for x in (base, np.round(base * 8000).astype(np.int16)):
-                n = repeats if seconds == 1 else max(3, repeats // 7)
-                p, c = overhead(x, fs, n)
-                print("%-8s %-8s %-7s %12.3f %12.3f %12.3f %7.2f%%" % ("%d s" % seconds, x.dtype.name, threads,
-                                                                     1e3 * p, 1e3 * c, 1e3 * (p - c),
-                                                                     100 * (p - c) / c))
+                n = repeats if seconds == 1 else long_repeats
+                p, c, pmin, cmin = overhead(x, fs, n)
+                print("%-7s %-8s %-7s %10.3f (%6.3f) %10.3f (%6.3f) %8.3f (%6.3f) %7.2f%%"
+                      % ("%d s" % seconds, x.dtype.name, threads, 1e3 * p, 1e3 * pmin, 1e3 * c, 1e3 * cmin,
+                         1e3 * (p - c), 1e3 * (pmin - cmin), 100 * (p - c) / c))
     os.environ["LAGKIT_THREADS"] = "1"
     signals = [speechlike(fs, 60, seed=s) for s in (1, 2)]
     ratios = []
