@@ -173,7 +173,7 @@ static call read_call(py::handle x_obj, py::handle fs_obj, py::dict given)
             sig.nch = 1;
             sig.sample_stride = x.strides(1) / item;
             sig.channel_stride = cols;
-        } else if (rows < cols) {
+        } else if (rows > 1 && rows < cols) {
             char text[200];
             snprintf(text, sizeof text,
                      "x has %lld rows and %lld columns; channels go in columns, one row per sample (pass x.T)",

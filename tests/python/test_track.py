@@ -159,6 +159,17 @@ def test_layouts_read_in_place_give_the_same_numbers():
     assert_same_bits(row.f0[:, 0], want.f0[:, 0], "row")
 
 
+@pytest.mark.parametrize("shape,f0_shape", [((0,), (0,)), ((0, 3), (0, 3)), ((1, 0), (0, 1)), ((16000, 0), (189, 0)),
+                                            ((1, 1), (0, 1)), ((50,), (0,))])
+def test_empty_and_short_shapes(shape, f0_shape):
+    # As Octave takes them: rows are samples (a single row is one channel),
+    # and a matrix is refused only for more columns than rows when it has
+    # more than one row.
+    r = lagkit.track(np.zeros(shape), 16000)
+    assert r.f0.shape == r.ap.shape == r.pv.shape == f0_shape
+    assert r.t.shape == f0_shape[:1]
+
+
 def test_outputs_follow_the_voicing_threshold():
     for voicing in (0.2, 0.5, 0.9):
         r = lagkit.track(_s16, 16000, voicing=voicing)
