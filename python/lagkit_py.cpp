@@ -91,8 +91,7 @@ static py::array signal_array(py::handle obj)
         try {
             a = np.attr("asarray")(obj);
         } catch (py::error_already_set&) {
-            throw_error(PyExc_TypeError, "signal",
-                  "x should be a real numeric array, got " + type_name(obj));
+            throw_error(PyExc_TypeError, "signal", "x should be a real numeric array, got " + type_name(obj));
         }
     }
     const py::dtype dt = a.dtype();
@@ -101,8 +100,8 @@ static py::array signal_array(py::handle obj)
         throw_error(PyExc_TypeError, "complex", "x should be real, got complex values");
     if (!sample_type(dt, &type))
         throw_error(PyExc_TypeError, "signal",
-              "x should be a real numeric array (float32, float64 or an integer type), got dtype " +
-                  py::str(py::handle(dt)).cast<std::string>());
+                    "x should be a real numeric array (float32, float64 or an integer type), got dtype " +
+                        py::str(py::handle(dt)).cast<std::string>());
     bool whole = true;
     for (py::ssize_t d = 0; d < a.ndim(); d++)
         if (a.strides(d) % dt.itemsize() != 0) whole = false;
@@ -155,8 +154,9 @@ static call read_call(py::handle x_obj, py::handle fs_obj, py::dict given)
     py::array x = signal_array(x_obj);
 
     // A vector is one channel; a matrix holds one channel per column, and a
-    // single row is one channel too. A matrix with more columns than rows
-    // is refused rather than guessed at: it is most likely channels in rows.
+    // single row is one channel too. A matrix of several rows with more
+    // columns than rows is refused rather than guessed at, as in Octave: it
+    // is most likely channels in rows (librosa's layout).
     lk_signal sig;
     sig.data = x.data();
     sample_type(x.dtype(), &sig.type);
@@ -187,8 +187,8 @@ static call read_call(py::handle x_obj, py::handle fs_obj, py::dict given)
         }
     } else {
         throw_error(PyExc_ValueError, "signal",
-              "x should be a vector or a matrix with one channel per column, got " + std::to_string(x.ndim()) +
-                  " dimensions");
+                    "x should be a vector or a matrix with one channel per column, got " +
+                        std::to_string(x.ndim()) + " dimensions");
     }
 
     // The rate, then the options, then all of them together, as the other
