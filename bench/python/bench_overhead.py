@@ -8,7 +8,7 @@ lagkit.track alternate with calls of the core's lk_track on the same
 samples and options in this process (lagkit._lagkit.time_core, outputs made
 once), with the same thread count (LAGKIT_THREADS: 1, then every core).
 The overhead is the difference of the medians (and of the minima,
-less disturbed by other work on the machine). Then two signals of 60 s
+less disturbed by other work on the machine). Then two signals of 300 s
 tracked one after the other and in two threads, one core thread each."""
 
 import os
@@ -61,7 +61,38 @@ def overhead(x, fs, repeats):
     return statistics.median(py), statistics.median(core), min(py), min(core)
 
 
+def two_threads(fs):
+    ratios = []
+    os.environ["LAGKIT_THREADS"] = "1"
+    signals = [speechlike(fs, 300, seed=s) for s in (1, 2)]
+    # The process's CPU time over the wall time tells how many threads ran
+    # at once on average: at most 1 where the GIL is held throughout.
+    busy = []
+    for _ in range(7):
+        t0, c0 = time.perf_counter(), time.process_time()
+        for s in signals:
+            lagkit.track(s, fs)
+        serial, serial_cpu = time.perf_counter() - t0, time.process_time() - c0
+        threads = [threading.Thread(target=lagkit.track, args=(s, fs)) for s in signals]
+        t0, c0 = time.perf_counter(), time.process_time()
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        both, both_cpu = time.perf_counter() - t0, time.process_time() - c0
+        ratios.append(both / serial)
+        busy.append(both_cpu / both)
+        print("two 300 s signals, one core thread each: one after the other %.3f s (CPU/wall %.2f), "
+              "two Python threads %.3f s (CPU/wall %.2f): %.2f" % (serial, serial_cpu / serial, both,
+                                                                   both_cpu / both, both / serial))
+    print("two threads / one after the other: median %.2f, best %.2f; CPU/wall of two threads: median %.2f"
+          % (statistics.median(ratios), min(ratios), statistics.median(busy)))
+
+
 def main():
+    if "--threads-only" in sys.argv:
+        sys.argv.remove("--threads-only")
+        return two_threads(44100)
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 21
     long_repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     fs = 44100
@@ -80,25 +111,7 @@ def main():
                 print("%-7s %-8s %-7s %10.3f (%6.3f) %10.3f (%6.3f) %8.3f (%6.3f) %7.2f%%"
                       % ("%d s" % seconds, x.dtype.name, threads, 1e3 * p, 1e3 * pmin, 1e3 * c, 1e3 * cmin,
                          1e3 * (p - c), 1e3 * (pmin - cmin), 100 * (p - c) / c))
-    os.environ["LAGKIT_THREADS"] = "1"
-    signals = [speechlike(fs, 60, seed=s) for s in (1, 2)]
-    ratios = []
-    for _ in range(5):
-        t0 = time.perf_counter()
-        for s in signals:
-            lagkit.track(s, fs)
-        serial = time.perf_counter() - t0
-        threads = [threading.Thread(target=lagkit.track, args=(s, fs)) for s in signals]
-        t0 = time.perf_counter()
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        both = time.perf_counter() - t0
-        ratios.append(both / serial)
-        print("two 60 s signals, one core thread each: one after the other %.3f s, two Python threads %.3f s"
-              " (%.2f)" % (serial, both, both / serial))
-    print("two threads / one after the other: median %.2f, best %.2f" % (statistics.median(ratios), min(ratios)))
+    two_threads(fs)
     print("load after: %s" % " ".join("%.2f" % v for v in os.getloadavg()))
 
 
