@@ -261,8 +261,8 @@ def test_help_lists_the_options_of_the_table_and_its_example_runs():
     words = " ".join(text.split())
     for o in lagkit.options:
         assert " ".join(("%s %s %s; %s" % (o.name, o.default_text, o.help, o.range)).split()) in words, o.name
-    tests = doctest.DocTestFinder().find(lagkit.track, "lagkit.track", globs={})
-    assert tests and tests[0].examples
+    tests = doctest.DocTestFinder().find(lagkit, "lagkit", globs={})
+    assert sum(len(t.examples) for t in tests if t.name in ("lagkit", "lagkit.track")) >= 8
     runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
     for t in tests:
         runner.run(t)
