@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -71,11 +72,11 @@ static void usage(FILE* f)
             prog, prog, prog);
     for (int i = 0; i < n_flags; i++) {
         if (!flags[i].help || flags[i].slurm) continue;
-        char left[64];
-        snprintf(left, sizeof left, "%s%c%s--%s%s%s", flags[i].short_name ? "-" : "   ",
-                 flags[i].short_name ? flags[i].short_name : ' ', flags[i].short_name ? ", " : "", flags[i].name,
-                 flags[i].value ? " " : "", flags[i].value ? flags[i].arg : "");
-        fprintf(f, "  %-26s %s\n", left + (flags[i].short_name ? 0 : 1), flags[i].help);
+        char left[64], shortf[8] = "    ";
+        if (flags[i].short_name) snprintf(shortf, sizeof shortf, "-%c, ", flags[i].short_name);
+        snprintf(left, sizeof left, "%s--%s%s%s", shortf, flags[i].name, flags[i].value ? " " : "",
+                 flags[i].value ? flags[i].arg : "");
+        fprintf(f, "  %-26s %s\n", left, flags[i].help);
     }
     fprintf(f, "\nThe tracker's options:\n");
     for (int32_t i = 0; i < lk_option_count; i++) {
@@ -415,8 +416,12 @@ int main(int argc, char** argv)
         return status;
     }
 
-    // One recording to standard output: with -o -, or with no -o at all.
-    const bool to_stdout = a.output ? strcmp(a.output, "-") == 0 : (a.inputs.size() == 1 && !a.list);
+    // One recording to standard output: with -o -, or with no -o for one
+    // file (not a folder).
+    struct stat sb;
+    const bool one_file = a.inputs.size() == 1 && !a.list &&
+                          !(stat(a.inputs[0].c_str(), &sb) == 0 && S_ISDIR(sb.st_mode));
+    const bool to_stdout = a.output ? strcmp(a.output, "-") == 0 : one_file;
     if (to_stdout) {
         if (a.inputs.size() != 1 || a.list) return usage_error("-o - writes one recording to standard output: name one file");
         if (a.summary || a.root || a.run.shard_n > 1)

@@ -438,12 +438,7 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
         std::sort(sorted.begin(), sorted.end());
         for (const std::string& f : sorted) {
             bool ok = eng_make_folders(f, &why);
-            if (ok) {
-                std::vector<eng_out_file> probe(1);
-                probe[0].name = eng_join(f, ".lagkit-probe");
-                ok = eng_write_files(&probe, &why) && unlink(probe[0].name.c_str()) == 0;
-                if (!ok && why.empty()) why = f + ": cannot write: " + eng_errno_text(errno);
-            }
+            if (ok) ok = eng_probe_folder(f, &why);
             if (!ok) {
                 eng_temp_end();
                 return eng_fail(err, "outdir", "%s", why.c_str());

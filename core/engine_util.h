@@ -86,6 +86,8 @@ struct eng_out_file {
    its final name that was not there before. Each file's id is taken from
    its own descriptor before the rename. */
 bool eng_write_files(std::vector<eng_out_file>* files, std::string* reason);
+/* Whether a file can be made in folder (one is made and removed). */
+bool eng_probe_folder(const std::string& folder, std::string* reason);
 /* Writes text to the descriptor fd (standard output), every byte checked. */
 bool eng_write_fd(int fd, const std::string& text, std::string* reason);
 

@@ -189,6 +189,21 @@ static void register_temp(const std::string& temp)
 
 // ---- writing
 
+bool eng_probe_folder(const std::string& folder, std::string* reason)
+{
+    // A file of this run's own name, made and removed: two runs probing one
+    // folder at once never meet.
+    const std::string probe = eng_join(folder, std::string(".lagkit-probe-") + run_tag());
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *reason = folder + ": cannot write: " + eng_errno_text(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
 static bool write_all(int fd, const char* p, size_t n, int* err_no)
 {
     while (n > 0) {
