@@ -212,10 +212,10 @@ static py::tuple track(py::handle x_obj, py::handle fs_obj, py::dict given)
     const py::ssize_t nfs = (py::ssize_t)c.nf, nchs = (py::ssize_t)c.sig.nch;
     const bool matrix = c.x.ndim() == 2;
     using fmat = py::array_t<double, py::array::f_style>;
-    fmat f0 = matrix ? fmat({nfs, nchs}) : fmat({nfs});
-    fmat ap = matrix ? fmat({nfs, nchs}) : fmat({nfs});
-    fmat pv = matrix ? fmat({nfs, nchs}) : fmat({nfs});
-    py::array_t<double> t({nfs});
+    const std::vector<py::ssize_t> shape =
+        matrix ? std::vector<py::ssize_t>{nfs, nchs} : std::vector<py::ssize_t>{nfs};
+    fmat f0(shape), ap(shape), pv(shape);
+    py::array_t<double> t(std::vector<py::ssize_t>{nfs});
 
     lk_error err;
     bool ok;
