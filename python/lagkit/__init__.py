@@ -90,6 +90,8 @@ fs  the sampling rate in Hz.
 
 Options (keyword, default, help, range and unit), from the core's table:
 %s
+Names compare without regard to case. None stands for the default for
+%s, and is refused elsewhere.
 
 Returns a Track named tuple (f0, ap, t, pv) of float64 arrays: f0, ap and
 pv 1-D (one value per frame) for a 1-D x, frames x channels for a 2-D x;
@@ -113,7 +115,7 @@ Example:
     >>> r = lagkit.track(x, fs, lowest=60, highest=500)
     >>> r.f0.shape, round(float(np.nanmedian(r.f0)), 1)
     ((...,), 200.0)
-""" % _option_lines()
+""" % (_option_lines(), ", ".join(o.name for o in options if o.empty_is_default) or "no option")
 
 
 # ---- Files and corpora, where lagkit was built with its file engine
