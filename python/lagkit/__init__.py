@@ -90,6 +90,7 @@ fs  the sampling rate in Hz.
 
 Options (keyword, default, help, range and unit), from the core's table:
 %s
+
 Names compare without regard to case. None stands for the default for
 %s, and is refused elsewhere.
 
