@@ -78,7 +78,7 @@ const char* eng_flag_name(const char* name, lk_face face)
 // The paths of a list file, one a line: a byte-order mark at the start is
 // not part of the first name, a carriage return before a line break is not
 // part of its line, empty lines are passed over.
-static bool read_list(const char* file, const char* flag, std::vector<std::string>* out, lk_error* err)
+bool eng_read_list(const char* file, const char* flag, std::vector<std::string>* out, lk_error* err)
 {
     const int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return eng_fail(err, "list", "%s: %s: %s", flag, file, eng_errno_text(errno).c_str());
@@ -114,7 +114,7 @@ bool eng_list_recordings(const lk_run_options* opt, std::vector<eng_item>* items
 {
     std::vector<std::string> named;
     for (int64_t i = 0; i < opt->ninputs; i++) named.push_back(opt->inputs[i] ? opt->inputs[i] : "");
-    if (opt->list && !read_list(opt->list, eng_flag_name("list", opt->face), &named, err)) return false;
+    if (opt->list && !eng_read_list(opt->list, eng_flag_name("list", opt->face), &named, err)) return false;
     if (named.empty()) return eng_fail(err, "inputs", "no recordings: name files or folders, or a list");
     for (const std::string& n : named)
         if (n.empty()) return eng_fail(err, "inputs", "an empty file name");

@@ -66,6 +66,10 @@ struct eng_item {
    hold an input, nothing to track). */
 bool eng_list_recordings(const lk_run_options* opt, std::vector<eng_item>* items, std::string* root, lk_error* err);
 
+/* The paths of a list file, one a line (a byte-order mark, CRLF and empty
+   lines dropped); flag names the list in messages. */
+bool eng_read_list(const char* file, const char* flag, std::vector<std::string>* out, lk_error* err);
+
 /* Whether a file name has one of the recordings' extensions. */
 bool eng_is_recording_name(const std::string& name);
 
