@@ -276,7 +276,8 @@ static std::string respell(const char* text, lk_face face)
 }
 
 // The option table as tuples (name, type, default or None, default text,
-// range, unit, help, empty_is_default), names spelled as Python keywords.
+// range, unit, help, empty_is_default, the core's help line), names
+// spelled as Python keywords.
 static py::list option_table()
 {
     py::list rows;
@@ -284,10 +285,12 @@ static py::list option_table()
         const lk_option_info& o = lk_option_table[i];
         char name[32];
         lk_option_name(i, lk_face_python, name, sizeof name);
+        char line[512];
+        lk_option_help(i, lk_face_python, line, sizeof line);
         py::object def = std::isnan(o.def) ? py::object(py::none()) : py::object(py::float_(o.def));
         rows.append(py::make_tuple(name, o.type, def, respell(o.def_text, lk_face_python),
                                    respell(o.range, lk_face_python), o.unit, respell(o.help, lk_face_python),
-                                   o.empty_is_default));
+                                   o.empty_is_default, respell(line, lk_face_python)));
     }
     return rows;
 }

@@ -33,11 +33,12 @@ f0, ap and pv have one element per frame for a 1-D signal, and frames x
 channels for a 2-D one."""
 
 Option = collections.namedtuple(
-    "Option", ["name", "type", "default", "default_text", "range", "unit", "help", "empty_is_default"])
+    "Option", ["name", "type", "default", "default_text", "range", "unit", "help", "empty_is_default",
+               "help_line"])
 Option.__doc__ = """One option of lagkit.track, from the core's option table:
 its keyword, type, default (None where it depends on others), the default
-as text, its range and unit as texts, one line of help, and whether None
-stands for the default."""
+as text, its range and unit as texts, one line of help, whether None
+stands for the default, and the help line every face shows for it."""
 
 options = tuple(Option(*row) for row in _lagkit.option_table())
 
@@ -57,14 +58,9 @@ def track(x, fs, **opts):
 
 
 def _option_lines():
-    nw = max(len(o.name) for o in options)
-    dw = max(len(o.default_text) for o in options)
-    width = nw + dw + 6
     lines = []
     for o in options:
-        head = "  %-*s  %s" % (nw, o.name, o.default_text)
-        text = "%s; %s%s" % (o.help, o.range, ", in " + o.unit if o.unit else "")
-        lines += textwrap.wrap(text, 76, initial_indent=head.ljust(width), subsequent_indent=" " * width)
+        lines += textwrap.wrap(o.help_line, 76, initial_indent="  ", subsequent_indent="      ")
     return "\n".join(lines)
 
 
@@ -88,7 +84,7 @@ x   the signal: a 1-D array, or a 2-D array with one channel per column
     uint8 to uint64), read where it lies, in any strides, without a copy.
 fs  the sampling rate in Hz.
 
-Options (keyword, default, help, range and unit), from the core's table:
+Options, from the core's table:
 %s
 
 Names compare without regard to case. None stands for the default for

@@ -260,7 +260,8 @@ def test_help_lists_the_options_of_the_table_and_its_example_runs():
     assert [o.name for o in lagkit.options] == ["lowest", "highest", "hop", "window", "voicing"]
     words = " ".join(text.split())
     for o in lagkit.options:
-        assert " ".join(("%s %s %s; %s" % (o.name, o.default_text, o.help, o.range)).split()) in words, o.name
+        assert " ".join(o.help_line.split()) in words, o.name
+        assert o.help_line.startswith(o.name + ": ") and o.help in o.help_line and o.range in o.help_line
     tests = doctest.DocTestFinder().find(lagkit, "lagkit", globs={})
     assert sum(len(t.examples) for t in tests if t.name in ("lagkit", "lagkit.track")) >= 8
     runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
