@@ -67,6 +67,15 @@ test:
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slurm
 
+# The Python package lagkit in $(BUILD)/python (PYTHONPATH=$(BUILD)/python
+# imports it); pip install --no-build-isolation . installs it (docs/python.md).
+.PHONY: python
+python:
+	@scripts/deps.sh python
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target lagkit_python
+
 # dist/lagkit-<version>.tar.gz (Octave package) and dist/lagkit-<version>-matlab/
 dist:
 	@scripts/deps.sh modules

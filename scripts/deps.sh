@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing lagkit needs and is missing, from
 # Debian's packages (with sudo when not root).
-# Usage: scripts/deps.sh [modules|demo|build|test|fuzz|bench|platforms|accuracy|bench-track]
+# Usage: scripts/deps.sh [modules|demo|build|test|python|fuzz|bench|platforms|accuracy|bench-track]
 #   modules    the Octave module files (make install, make dist)
 #   demo       those, and plotting and recorded speech for the demo
-#   build|test the tests too (GoogleTest, binutils' readelf, Python 3;
-#              gnuplot for the demo's test)
+#   build|test the tests too (GoogleTest, binutils' readelf, Python 3 and
+#              the Python module's packages; gnuplot for the demo's test)
+#   python     the Python module lagkit and its tests (numpy, pybind11, pytest)
 #   accuracy, bench-track   Praat and Octave's parallel package, to compare;
 #              accuracy also SPTK and the recorded prompts
 set -euo pipefail
@@ -30,6 +31,17 @@ if [ "$what" = build ] || [ "$what" = test ] || [ "$what" = platforms ]; then
   have_cmd readelf || need+=(binutils)
   # The scan of the shipped .m files for Octave-only syntax.
   have_cmd python3 || need+=(python3)
+fi
+if [ "$what" = python ] || [ "$what" = test ]; then
+  # The Python module (make python, pip install --no-build-isolation .) and
+  # its tests, for Debian's /usr/bin/python3; python3-venv for installs into
+  # a virtual environment; libsndfile (found by pkg-config) for its file
+  # functions; matplotlib for the example.
+  for p in python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest \
+           python3-setuptools python3-wheel python3-pip python3-venv \
+           pkg-config libsndfile1-dev python3-matplotlib; do
+    have_pkg "$p" || need+=("$p")
+  done
 fi
 if [ "$what" = fuzz ]; then
   # clang and its runtime libraries (libFuzzer, the sanitizers).
