@@ -164,7 +164,8 @@ clean:
 # picks the seeds; ACC_ARGS adds options of tests/accuracy/lagkit_accuracy.m,
 # e.g. ACC_ARGS="'Kinds', 'male h2', 'Rates', 16000, 'Noises', 'clean white5'".
 # The table goes to $(BUILD)/accuracy-$(SET).csv as well.
-# make bench-track: lagkit_track against Praat's To Pitch (ac), in time.
+# make bench-track: the tracker against Praat, SPTK and aubio, in time
+# (BENCH_TRACK_ARGS: --core N --reps N --lengths "1 10" --rates ... --no-octave).
 SET ?= test
 ACC_ARGS ?=
 BENCH_TRACK_ARGS ?=
@@ -176,6 +177,8 @@ accuracy:
 bench-track:
 	@scripts/deps.sh bench-track
 	@$(MAKE) --no-print-directory build
+	@if cmake --build $(BUILD) --target help | grep -q lagkit_bench_track; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target lagkit_bench_track; fi
 	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)
 
 # The asterisk recordings (Debian asterisk-core-sounds-en-wav) tracked by

@@ -5,7 +5,8 @@
 #   modules    the Octave module files (make install, make dist)
 #   demo       those, and plotting and recorded speech for the demo
 #   build|test the tests too (GoogleTest, binutils' readelf)
-#   accuracy, bench-track   Praat and Octave's parallel package, to compare
+#   accuracy, bench-track   Praat and Octave's parallel package, to compare;
+#              bench-track also SPTK, aubio, sox and the English prompts
 set -euo pipefail
 what=${1:-test}
 
@@ -49,6 +50,15 @@ if [ "$what" = accuracy ] || [ "$what" = bench-track ]; then
   # accuracy harness's parallel jobs.
   have_cmd praat || need+=(praat)
   have_pkg octave-parallel || need+=(octave-parallel)
+fi
+if [ "$what" = bench-track ]; then
+  # The other peers timed beside Praat (SPTK, aubio), sox to make the
+  # recording from the English prompts, python3 to read process times.
+  have_cmd sptk || need+=(sptk)
+  have_cmd aubiopitch || need+=(aubio-tools)
+  have_cmd sox || need+=(sox)
+  have_cmd python3 || need+=(python3)
+  have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
 
 # lagkit_track_corpus on every core (modes corpus, bench-corpus, and test,
