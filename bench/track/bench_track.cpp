@@ -5,6 +5,8 @@
 // those the peers are given (60-600 Hz, 5 ms hop). Each run prints one line:
 //   <wall seconds> <cpu seconds> <frames> <voiced frames>
 // the wall time of the lk_track call alone and the process time it took.
+// When LAGKIT_PERF_CTL and LAGKIT_PERF_ACK name the control and answer FIFOs
+// of `perf record -D -1 --control fifo:CTL,ACK`, perf samples the calls alone.
 // Usage: lagkit_bench_track FILE.f32 FS THREADS [RUNS]
 #include "lagkit.h"
 
@@ -38,6 +40,24 @@ static long whole(const char* s, long max)
     return (*s != '\0' && *end == '\0' && v >= 1 && v <= max) ? v : 0;
 }
 
+// Sends a command to perf's control FIFO and waits for its answer; nothing
+// when the FIFOs are not named.
+static void perf_control(const char* command)
+{
+    const char* ctl = std::getenv("LAGKIT_PERF_CTL");
+    const char* ack = std::getenv("LAGKIT_PERF_ACK");
+    if (!ctl || !ack) return;
+    std::FILE* c = std::fopen(ctl, "w");
+    if (!c) return;
+    std::fprintf(c, "%s\n", command);
+    std::fclose(c);
+    std::FILE* a = std::fopen(ack, "r");
+    if (!a) return;
+    char answer[16];
+    if (!std::fgets(answer, sizeof answer, a)) answer[0] = '\0';
+    std::fclose(a);
+}
+
 static double cpu_seconds(void)
 {
     timespec ts;
@@ -65,13 +85,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lagkit_bench_track: cannot open %s\n", argv[1]);
         return 1;
     }
-    std::vector<float> raw;
-    float buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, sizeof(float), 65536, f)) > 0) raw.insert(raw.end(), buf, buf + got);
-    const bool failed = std::ferror(f) != 0;
+    // The file's size first, so that the samples are read in one piece.
+    long bytes = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) bytes = std::ftell(f);
+    std::rewind(f);
+    std::vector<float> raw(bytes > 0 ? (size_t)bytes / sizeof(float) : 0);
+    const bool failed = raw.empty() || std::fread(raw.data(), sizeof(float), raw.size(), f) != raw.size();
     std::fclose(f);
-    if (failed || raw.empty()) {
+    if (failed) {
         std::fprintf(stderr, "lagkit_bench_track: no samples read from %s\n", argv[1]);
         return 1;
     }
@@ -92,11 +113,13 @@ int main(int argc, char** argv)
     const lk_signal sig = {x.data(), lk_double, n, 1, 1, n};
 
     for (long r = 0; r < runs; r++) {
+        perf_control("enable");
         const double c0 = cpu_seconds();
         const auto w0 = std::chrono::steady_clock::now();
         const bool ok = lk_track(&sig, fs, &opt, (int32_t)threads, f0.data(), ap.data(), t.data(), pv.data(), &err);
         const auto w1 = std::chrono::steady_clock::now();
         const double c1 = cpu_seconds();
+        perf_control("disable");
         if (!ok) {
             std::fprintf(stderr, "lagkit_bench_track: %s\n", err.text);
             return 1;

@@ -11,9 +11,12 @@
 # The tools take turns run by run on one core (taskset), and each keeps the
 # best of its runs; then the longest recording with all cores for lagkit and
 # Praat. Prints the machine, its load, one table in ms per second of audio,
-# and the three speed targets, each met or short by a stated factor.
+# and the three speed targets, each met or short by a stated factor; then,
+# where perf can sample, what each stage of lk_track costs (the shares of
+# perf's samples of the first call on the longest recording, one core, by
+# the core's source file, one file a stage, applied to the table's time).
 # Usage: bench/track/bench_track.sh [--core N] [--reps N] [--lengths "1 10 60 600"]
-#                                   [--rates "16000 44100"] [--no-octave]
+#                                   [--rates "16000 44100"] [--no-octave] [--no-stages]
 # Environment: BUILD (the build folder, default build), OCTAVE (the command).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,6 +28,7 @@ reps=3
 lengths="1 10 60 600"
 rates="16000 44100"
 use_octave=1
+use_stages=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --core) core=$2; shift 2 ;;
@@ -32,6 +36,7 @@ while [ $# -gt 0 ]; do
     --lengths) lengths=$2; shift 2 ;;
     --rates) rates=$2; shift 2 ;;
     --no-octave) use_octave=0; shift ;;
+    --no-stages) use_stages=0; shift ;;
     *) echo "bench_track.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -120,7 +125,9 @@ run_praat() { $1 praat --run "$here/bench_track.praat" "$2.wav" 1 0.005 60 600 |
 run_rapt() { process_s $1 "$sptk_bin/pitch" -a 0 -s "$(awk -v f="$3" 'BEGIN { print f / 1000 }')" -p "$(hop_of "$3")" -L 60 -H 600 -o 1 "$2.f32"; }
 run_swipe() { process_s $1 "$sptk_bin/pitch" -a 1 -s "$(awk -v f="$3" 'BEGIN { print f / 1000 }')" -p "$(hop_of "$3")" -L 60 -H 600 -o 1 "$2.f32"; }
 run_yinfft() { process_s $1 aubiopitch -i "$2.wav" -p yinfft -B "$(buf_of "$3")" -H "$(hop_of "$3")"; }
-run_lagkit() { $1 "$driver" "$2.f32" "$3" "$4" | awk '{ print $1 }'; }
+# lagkit: two calls in one process, the first (as every peer's run, in a new
+# process) and the second (its memory already the process's).
+run_lagkit() { $1 "$driver" "$2.f32" "$3" "$4" 2 | awk '{ printf "%s ", $1 }'; }
 run_octave() {
   $1 $octave --eval "addpath('$build/octave'); addpath('$root/toolbox'); addpath('$here'); bench_track_lagkit('$2.wav', 1)" |
     grep -E '^[0-9.]+ *$'
@@ -139,7 +146,8 @@ results=$tmp/results
 one_run() { # tool pin rate length threads cores
   local base="$tmp/speech_$3_$4" s
   case "$1" in
-    lagkit) s=$(run_lagkit "$2" "$base" "$3" "$5") ;;
+    lagkit) s=$(run_lagkit "$2" "$base" "$3" "$5")
+       echo "lagkit2 $3 $4 $6 ${s#* }" >>"$results"; s=${s%% *} ;;
     octave) s=$(run_octave "$2" "$base") ;;
     *) s=$(run_$1 "$2" "$base" "$3") ;;
   esac
@@ -185,24 +193,27 @@ echo "hop 5 ms ($(for fs in $rates; do printf '%s samples at %s Hz; ' "$(hop_of 
 echo "range 60-600 Hz (yinfft has no range: window of 2 periods of 60 Hz, $(for fs in $rates; do printf '%s ' "$(buf_of "$fs")"; done)samples)."
 echo "Best of $reps runs ($((3 * reps)) below 60 s), tools taking turns; one core = cpu $core by taskset (Praat starts a thread"
 echo "per processor; pinned, they share that core); all cores: lagkit $ncores threads, Praat its own."
-echo "Process time of SPTK and aubio: less a run on 0.1 s; their start-up (aubio's 0.1-0.4 s) makes the 1 s figures rough."
+echo "Process time of SPTK and aubio: less a run on 0.1 s, and scaled by length / (length - 0.1 s);"
+echo "their start-up varies (aubio's by 0.1-0.4 s), so short figures are rough (\"start-up\": none left)."
 [ "$have_lagkit" = 1 ] || echo "lagkit: no compiled core in this build ($driver absent); lagkit_track in Octave stands in."
 echo
-awk -v tools="${tools[*]}" -v rates="$rates" -v lengths="$lengths" -v longest="$longest" -v ncores="$ncores" \
+cols="${tools[*]}"; cols=${cols/lagkit/lagkit lagkit2}
+awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longest" -v ncores="$ncores" \
     -v compiled="$have_lagkit" -v tiny=0.1 '
   { k = $1 " " $2 " " $3 " " $4; if (!(k in best) || $5 < best[k]) best[k] = $5 }
   # Seconds of the tool at a rate, length and core count; -1 when not run.
   # (For the peers timed by process time, that of len - tiny seconds scaled
-  # to len: what the run on the tiny file leaves.)
+  # to len: what the run on the tiny file leaves; -2 when nothing is left,
+  # the analysis hidden by how much the start-up varies.)
   function sec(t, fs, len, c,   k, tk, d) {
     k = t " " fs " " len " " c; if (!(k in best)) return -1
     if (t == "rapt" || t == "swipe" || t == "yinfft") {
       tk = t "-tiny " fs " " len " " c; d = best[k] - best[tk]
-      return d > 0 ? d * len / (len - tiny) : 0
+      return d > 0 ? d * len / (len - tiny) : -2
     }
     return best[k]
   }
-  function cell(s, len) { return s < 0 ? "—" : sprintf("%.2f", 1000 * s / len) }
+  function cell(s, len) { return s == -2 ? "start-up" : s < 0 ? "—" : sprintf("%.2f", 1000 * s / len) }
   function ratio(a, b) { return (a < 0 || b <= 0) ? "—" : sprintf("%.1f×", a / b) }
   function row(fs, len, c,   i, line, lk) {
     lk = sec(me, fs, len, c)
@@ -220,7 +231,7 @@ awk -v tools="${tools[*]}" -v rates="$rates" -v lengths="$lengths" -v longest="$
   END {
     nt = split(tools, t, " "); split(rates, fss, " "); nl = split(lengths, lens, " ")
     me = compiled ? "lagkit" : "octave"
-    names["lagkit"] = "lagkit"; names["octave"] = "lagkit in Octave"; names["praat"] = "Praat (ac)"
+    names["lagkit"] = "lagkit"; names["lagkit2"] = "lagkit, 2nd call"; names["octave"] = "lagkit in Octave"; names["praat"] = "Praat (ac)"
     names["rapt"] = "SPTK RAPT"; names["swipe"] = "SPTK SWIPE\047"; names["yinfft"] = "aubio yinfft"
     head = "| cores | rate | length |"; rule = "|---|---|--:|"
     for (i = 1; i <= nt; i++) { head = head " " names[t[i]] " |"; rule = rule "--:|" }
@@ -248,3 +259,58 @@ awk -v tools="${tools[*]}" -v rates="$rates" -v lengths="$lengths" -v longest="$
     }
     target("at least 3× Praat\047s wall time on all cores", w, where, 3)
   }' "$results"
+
+# The stages: perf samples lk_track alone (the driver switches it on and off
+# around the call), each sample goes to the core's source file that defines
+# its function (libc, libm and the kernel apart), and the shares divide the
+# best single-core time of the table.
+lib=$(find "$build" -name liblagkit_core.a 2>/dev/null | head -1)
+if [ "$use_stages" = 1 ] && [ "$have_lagkit" = 1 ] && [ -n "$lib" ] && command -v perf >/dev/null &&
+   perf stat -e task-clock true >/dev/null 2>&1; then
+  nm --defined-only "$lib" | awk '/\.o:$/ { f = $1; sub(/\.(cpp|c)\.o:$/, "", f); next }
+    NF == 3 && $2 ~ /^[TtWw]$/ && !($3 in seen) { seen[$3] = 1; print $3, f }' >"$tmp/symbols"
+  mkfifo "$tmp/ctl" "$tmp/ack"
+  for fs in $rates; do
+    echo "bench_track.sh: the stages at $fs Hz, $longest s, cpu $core" >&2
+    LAGKIT_PERF_CTL=$tmp/ctl LAGKIT_PERF_ACK=$tmp/ack $pin perf record -q -F 4000 -D -1 \
+      --control "fifo:$tmp/ctl,$tmp/ack" -o "$tmp/perf_$fs.data" \
+      "$driver" "$tmp/speech_${fs}_$longest.f32" "$fs" 1 1 >/dev/null 2>&1
+    best=$(awk -v fs="$fs" -v len="$longest" '$1 == "lagkit" && $2 == fs && $3 == len && $4 == 1 &&
+                                              (b == "" || $5 < b) { b = $5 } END { print b }' "$results")
+    perf report -i "$tmp/perf_$fs.data" --stdio -q --no-demangle --sort dso,sym -t '|' 2>/dev/null |
+      awk -F'|' -v fs="$fs" -v best="$best" -v len="$longest" '
+        NR == FNR { split($0, a, " "); file[a[1]] = a[2]; next }
+        {
+          pct = $1 + 0; dso = $2; gsub(/ /, "", dso); sym = $3; sub(/^ *\[.\] */, "", sym); sub(/ *$/, "", sym)
+          if (sym in file) stage = file[sym]
+          else if (dso ~ /kernel/) stage = "kernel (memory first touched, mapped, freed)"
+          else if (dso ~ /^libc/) stage = "libc (memset, memmove, malloc, free)"
+          else if (dso ~ /^libm/) stage = "libm (log2, round, ...)"
+          else stage = "other"
+          print fs, stage, 10 * pct * best / len
+        }' "$tmp/symbols" - >>"$tmp/stages"
+  done
+  echo
+  echo "lagkit per stage: ms per second of audio, by the core's source file ($longest s, one core,"
+  echo "the first call; the shares of perf's samples at 4 kHz applied to the table's time)"
+  awk -v rates="$rates" '
+    { fs = $1; v = $NF; $1 = ""; $NF = ""; st = $0; gsub(/^ +| +$/, "", st)
+      ms[fs, st] += v; tot[fs] += v; if (!(st in seen)) { seen[st] = 1; order[++n] = st } }
+    END {
+      nr = split(rates, r, " ")
+      head = "| stage |"; rule = "|---|"
+      for (i = 1; i <= nr; i++) { head = head sprintf(" %.1f kHz |", r[i] / 1000); rule = rule "--:|" }
+      print head; print rule
+      # Largest first, by the last rate.
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+        if (ms[r[nr], order[j]] > ms[r[nr], order[i]]) { x = order[i]; order[i] = order[j]; order[j] = x }
+      for (i = 1; i <= n; i++) {
+        line = "| " order[i] " |"
+        for (k = 1; k <= nr; k++) line = line sprintf(" %.3f |", ms[r[k], order[i]])
+        print line
+      }
+      line = "| all (the call) |"
+      for (k = 1; k <= nr; k++) line = line sprintf(" %.3f |", tot[r[k]])
+      print line
+    }' "$tmp/stages"
+fi
