@@ -52,7 +52,7 @@ for d in /usr/share/asterisk/sounds/en_US_f_Allison /usr/share/asterisk/sounds/e
 done
 [ -n "$prompts" ] || { echo "bench_track.sh: no Asterisk prompts (scripts/deps.sh bench-track)" >&2; exit 1; }
 
-# The tools present; an absent peer's column reads "absent".
+# The tools present; an absent peer has no column.
 driver=$build/bench/track/lagkit_bench_track
 have_lagkit=0; [ -x "$driver" ] && have_lagkit=1
 have_praat=0; command -v praat >/dev/null && have_praat=1
@@ -128,10 +128,20 @@ run_yinfft() { process_s $1 aubiopitch -i "$2.wav" -p yinfft -B "$(buf_of "$3")"
 # lagkit: two calls in one process, the first (as every peer's run, in a new
 # process) and the second (its memory already the process's).
 run_lagkit() { $1 "$driver" "$2.f32" "$3" "$4" 2 | awk '{ printf "%s ", $1 }'; }
+# lagkit_track in Octave: the compiled gateway where the build has one (its
+# folder last added, so first on the path), else the toolbox's.
+octave_path="addpath('$root/toolbox'); addpath('$here'); addpath('$build/octave');"
 run_octave() {
-  $1 $octave --eval "addpath('$build/octave'); addpath('$root/toolbox'); addpath('$here'); bench_track_lagkit('$2.wav', 1)" |
-    grep -E '^[0-9.]+ *$'
+  $1 $octave --eval "$octave_path bench_track_lagkit('$2.wav', 1)" | grep -E '^[0-9.]+ *$'
 }
+octave_kind=""
+if [ "$use_octave" = 1 ]; then
+  case $($octave --eval "$octave_path disp(exist('lagkit_track'))" 2>/dev/null | grep -E '^[0-9]+$') in
+    3) octave_kind="gateway" ;;
+    2) octave_kind=".m" ;;
+    *) use_octave=0 ;;
+  esac
+fi
 
 tools=()
 [ "$have_lagkit" = 1 ] && tools+=(lagkit)
@@ -196,10 +206,11 @@ echo "per processor; pinned, they share that core); all cores: lagkit $ncores th
 echo "Process time of SPTK and aubio: less a run on 0.1 s, and scaled by length / (length - 0.1 s);"
 echo "their start-up varies (aubio's by 0.1-0.4 s), so short figures are rough (\"start-up\": none left)."
 [ "$have_lagkit" = 1 ] || echo "lagkit: no compiled core in this build ($driver absent); lagkit_track in Octave stands in."
+[ "$use_octave" = 1 ] && echo "lagkit_track in Octave: tic/toc around the call after a call on 0.1 s; its $octave_kind file."
 echo
 cols="${tools[*]}"; cols=${cols/lagkit/lagkit lagkit2}
 awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longest" -v ncores="$ncores" \
-    -v compiled="$have_lagkit" -v tiny=0.1 '
+    -v compiled="$have_lagkit" -v okind="$octave_kind" -v tiny=0.1 '
   { k = $1 " " $2 " " $3 " " $4; if (!(k in best) || $5 < best[k]) best[k] = $5 }
   # Seconds of the tool at a rate, length and core count; -1 when not run.
   # (For the peers timed by process time, that of len - tiny seconds scaled
@@ -231,7 +242,7 @@ awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longes
   END {
     nt = split(tools, t, " "); split(rates, fss, " "); nl = split(lengths, lens, " ")
     me = compiled ? "lagkit" : "octave"
-    names["lagkit"] = "lagkit"; names["lagkit2"] = "lagkit, 2nd call"; names["octave"] = "lagkit in Octave"; names["praat"] = "Praat (ac)"
+    names["lagkit"] = "lagkit"; names["lagkit2"] = "lagkit, 2nd call"; names["octave"] = "lagkit in Octave (" okind ")"; names["praat"] = "Praat (ac)"
     names["rapt"] = "SPTK RAPT"; names["swipe"] = "SPTK SWIPE\047"; names["yinfft"] = "aubio yinfft"
     head = "| cores | rate | length |"; rule = "|---|---|--:|"
     for (i = 1; i <= nt; i++) { head = head " " names[t[i]] " |"; rule = rule "--:|" }
