@@ -32,6 +32,17 @@ foreach(src IN LISTS module_sources)
   list(APPEND help_files ${SOURCE_DIR}/modules/${name}.m)
 endforeach()
 file(GLOB module_headers ${SOURCE_DIR}/modules/*.h)  # code shared by two modules
+# A module that includes a header of the tracker's core links the core.
+file(GLOB core_sources ${SOURCE_DIR}/core/*.cpp)
+file(GLOB core_headers ${SOURCE_DIR}/core/*.h)
+set(core_modules)
+foreach(src IN LISTS module_sources)
+  get_filename_component(name ${src} NAME_WE)
+  file(STRINGS ${src} uses REGEX "^#include \"(lagkit|stages)\\.h\"")
+  if(uses)
+    list(APPEND core_modules ${name})
+  endif()
+endforeach()
 file(GLOB frame_sources ${SOURCE_DIR}/frame/*.cpp)
 file(GLOB frame_headers ${SOURCE_DIR}/frame/*.h)
 file(GLOB toolbox ${SOURCE_DIR}/toolbox/*.m)
@@ -96,7 +107,7 @@ file(COPY ${help_files} ${toolbox} ${examples} DESTINATION ${root}/inst)
 
 # Sources only: the modules build against Octave's own mex.h, never the
 # stand-in host's.
-file(COPY ${module_sources} ${module_headers} ${frame_sources} ${frame_headers}
+file(COPY ${module_sources} ${module_headers} ${frame_sources} ${frame_headers} ${core_sources} ${core_headers}
      ${SOURCE_DIR}/cmake/mex.map DESTINATION ${root}/src)
 list(JOIN modules " " PKG_MODULES)
 set(PKG_FRAME)
@@ -105,6 +116,13 @@ foreach(f IN LISTS frame_sources)
   list(APPEND PKG_FRAME ${name})
 endforeach()
 list(JOIN PKG_FRAME " " PKG_FRAME)
+set(PKG_CORE)
+foreach(f IN LISTS core_sources)
+  get_filename_component(name ${f} NAME)
+  list(APPEND PKG_CORE ${name})
+endforeach()
+list(JOIN PKG_CORE " " PKG_CORE)
+list(JOIN core_modules " " PKG_CORE_MODULES)
 configure_file(${tmpl}/Makefile.in ${root}/src/Makefile @ONLY)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUT_DIR}/${pkg}.tar.gz ${pkg}
@@ -115,12 +133,13 @@ endif()
 file(REMOVE_RECURSE ${stage})
 
 # The MATLAB folder keeps the source tree's layout, which build_modules.m
-# expects (modules/, frame/, cmake/mex.map beside it): toolbox/ holds the
+# expects (modules/, frame/, core/, cmake/mex.map beside it): toolbox/ holds the
 # toolbox's functions and lagkit_version, examples/ the demo.
 set(ml ${OUT_DIR}/${pkg}-matlab)
-file(MAKE_DIRECTORY ${ml}/modules ${ml}/frame ${ml}/cmake ${ml}/toolbox ${ml}/examples)
+file(MAKE_DIRECTORY ${ml}/modules ${ml}/frame ${ml}/core ${ml}/cmake ${ml}/toolbox ${ml}/examples)
 file(COPY ${module_sources} ${module_headers} ${help_files} DESTINATION ${ml}/modules)
 file(COPY ${frame_sources} ${frame_headers} DESTINATION ${ml}/frame)
+file(COPY ${core_sources} ${core_headers} DESTINATION ${ml}/core)
 file(COPY ${SOURCE_DIR}/cmake/mex.map DESTINATION ${ml}/cmake)
 file(COPY ${toolbox} DESTINATION ${ml}/toolbox)
 if(examples)

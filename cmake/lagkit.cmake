@@ -52,6 +52,7 @@ endif()
 # <name><suffix> for the stand-in host (when LAGKIT_HOST_FILES is on), and
 # <name>.mex for Octave when Octave's headers were found, with the help text
 # <name>.m copied beside it; the target octave_modules builds all of these.
+# The modules in LAGKIT_CORE_MODULES link the tracker's core.
 function(lagkit_add_module name)
   set(src ${PROJECT_SOURCE_DIR}/modules/${name}.cpp)
 
@@ -60,6 +61,9 @@ function(lagkit_add_module name)
     target_include_directories(${name}_mex PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
     target_compile_options(${name}_mex PRIVATE ${LAGKIT_FP_FLAGS})
     target_link_libraries(${name}_mex PRIVATE mx mex)
+    if(name IN_LIST LAGKIT_CORE_MODULES)
+      target_link_libraries(${name}_mex PRIVATE lagkit_core)
+    endif()
     set_target_properties(${name}_mex PROPERTIES
       PREFIX "" SUFFIX ${LAGKIT_MEX_SUFFIX} OUTPUT_NAME ${name}
       LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})
@@ -95,6 +99,9 @@ function(lagkit_add_module name)
     target_include_directories(${name}_octave PRIVATE ${PROJECT_SOURCE_DIR}/frame)
     target_include_directories(${name}_octave SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
     target_compile_options(${name}_octave PRIVATE ${LAGKIT_FP_FLAGS})
+    if(name IN_LIST LAGKIT_CORE_MODULES)
+      target_link_libraries(${name}_octave PRIVATE lagkit_core)
+    endif()
     if(NOT APPLE)
       target_link_options(${name}_octave PRIVATE
         -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--as-needed)

@@ -65,9 +65,28 @@ int32_t lk_find_option(const char* name, lk_face face);
 void lk_option_name(int32_t i, lk_face face, char* buf, size_t size);
 
 /* Sets option i to value; fails (returning false, err set, opt unchanged)
-   when value is not a finite real number. NaN is accepted as "the default"
-   only where the table says an empty value is. */
+   when value is not a finite real number. empty (MATLAB's [], an omitted
+   value) sets the default where the table says an empty value stands for
+   it, and fails elsewhere; a NaN value always fails. */
 bool lk_set_option(lk_options* opt, int32_t i, double value, bool empty, lk_face face, lk_error* err);
+
+/* The option names as face spells them, joined by ", " ("Lowest, Highest,
+   Hop, Window, Voicing"). */
+void lk_option_list(lk_face face, char* buf, size_t size);
+
+/* The failures a face meets while reading options, worded once:
+   lk_fault_pairs     a name without a value;
+   lk_fault_not_name  option number `index` (from 1) is not a name;
+   lk_fault_unknown   `text` names no option;
+   lk_fault_value     option `index` (table index) has a value that is not a
+                      finite real number, described by the face in `text`
+                      ("an empty value", "a [1 2] array", "'0.01'", "NaN"). */
+enum lk_option_fault { lk_fault_pairs, lk_fault_not_name, lk_fault_unknown, lk_fault_value };
+void lk_option_error(lk_option_fault fault, int32_t index, const char* text, lk_face face, lk_error* err);
+
+/* Checks the sampling rate alone (the first of lk_check's checks), for a
+   face that reads the rate before the options. */
+bool lk_check_rate(double fs, lk_face face, lk_error* err);
 
 /* Sample types a signal may come in. */
 enum lk_type {

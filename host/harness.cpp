@@ -144,6 +144,7 @@ Result call(const Module& m, int nlhs, std::vector<const mxArray*> in)
     r.failed = lkh_invoke(m.entry, nlhs, slots.data(), static_cast<int>(in.size()),
                           in.data(), &r.report) != 0;
     r.error = lkh_last_error();
+    r.error_id = lkh_last_error_id();
     r.printed = lkh_last_printed();
     for (mxArray* s : slots) r.out.emplace_back(s);
     return r;

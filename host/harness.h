@@ -70,6 +70,7 @@ std::string module_file(const std::string& name);
 struct Result {
     bool failed = false;
     std::string error;
+    std::string error_id; // the identifier of an error raised with one
     std::string printed;
     std::vector<Array> out; // one per slot; empty where the slot holds nothing
     lkh_call_report report{};

@@ -14,6 +14,16 @@ void mexErrMsgTxt(const char* msg)
     lkh_raise(msg);
 }
 
+void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...)
+{
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    lkh_raise_id(id, text);
+}
+
 int mexPrintf(const char* fmt, ...)
 {
     va_list ap;

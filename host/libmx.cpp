@@ -26,6 +26,8 @@ struct mxArray_tag {
     lkh_buffer* buf; // NULL for an array with no elements or one that only reports its size
     size_t offset;   // bytes from the start of buf's real part to this array's data (views)
     size_t bytes;    // bytes of this array's real data within buf
+    size_t ndims;    // dimensions as made (2 unless lkh_create_nd made more)
+    size_t dims[16];
 };
 
 extern "C" const unsigned long long lkh_sentinel_bits = 0x7ff4dead5e17ee11ULL;
@@ -37,6 +39,7 @@ struct call_state {
     std::vector<mxArray*> created;
     std::vector<void*> blocks;
     std::string error;
+    std::string error_id;
     std::string printed;
 };
 
@@ -92,6 +95,9 @@ mxArray* new_array(lkh_class cls, size_t m, size_t n, int is_complex, int is_spa
     a->n = n;
     a->is_complex = is_complex;
     a->is_sparse = is_sparse;
+    a->ndims = 2;
+    a->dims[0] = m;
+    a->dims[1] = n;
     return a;
 }
 
@@ -148,7 +154,17 @@ mxArray* lkh_create_nd(lkh_class cls, size_t ndims, const size_t* dims, int is_c
         if (byte_count(n, dims[i], 1) == SIZE_MAX) return nullptr;
         n *= dims[i];
     }
-    return lkh_create(cls, dims[0], n, is_complex);
+    mxArray* a = lkh_create(cls, dims[0], n, is_complex);
+    // Trailing dimensions of 1 do not count, as a host drops them.
+    size_t nd = ndims;
+    while (nd > 2 && dims[nd - 1] == 1) nd--;
+    if (a && nd > 2 && nd <= 16) {
+        a->ndims = nd;
+        for (size_t i = 0; i < nd; i++) a->dims[i] = dims[i];
+    } else if (a && ndims == 1) {
+        a->dims[1] = 1;
+    }
+    return a;
 }
 
 mxArray* lkh_create_sparse(size_t m, size_t n, size_t nnz, int is_complex)
@@ -166,6 +182,8 @@ mxArray* lkh_share(const mxArray* a)
 {
     mxArray* s = new_array(a->cls, a->m, a->n, a->is_complex, a->is_sparse);
     if (!s) return nullptr;
+    s->ndims = a->ndims;
+    for (size_t i = 0; i < a->ndims; i++) s->dims[i] = a->dims[i];
     s->buf = a->buf;
     s->offset = a->offset;
     s->bytes = a->bytes;
@@ -222,6 +240,7 @@ void lkh_set_output_sentinel(int on) { g_sentinel = on != 0; }
 void lkh_set_echo(int on) { g_echo = on != 0; }
 
 const char* lkh_last_error(void) { return g_call.error.c_str(); }
+const char* lkh_last_error_id(void) { return g_call.error_id.c_str(); }
 const char* lkh_last_printed(void) { return g_call.printed.c_str(); }
 
 void lkh_append_printed(const char* text, size_t len)
@@ -237,6 +256,18 @@ void lkh_raise(const char* msg)
         std::abort();
     }
     g_call.error = msg ? msg : "";
+    g_call.error_id.clear();
+    std::longjmp(g_jump, 1);
+}
+
+void lkh_raise_id(const char* id, const char* msg)
+{
+    if (!g_call.active) {
+        std::fprintf(stderr, "lkhost: error outside a call: %s\n", msg);
+        std::abort();
+    }
+    g_call.error = msg ? msg : "";
+    g_call.error_id = id ? id : "";
     std::longjmp(g_jump, 1);
 }
 
@@ -248,6 +279,7 @@ int lkh_invoke(lkh_entry fn, int nlhs, mxArray* plhs[], int nrhs,
     g_call.created.clear();
     g_call.blocks.clear();
     g_call.error.clear();
+    g_call.error_id.clear();
     g_call.printed.clear();
     g_call.active = true;
 
@@ -322,6 +354,53 @@ bool mxIsDouble(const mxArray* a)
 {
     g_counts.dbl++;
     return a->cls == lkh_double;
+}
+
+mxClassID mxGetClassID(const mxArray* a)
+{
+    switch (a->cls) {
+    case lkh_double: return mxDOUBLE_CLASS;
+    case lkh_single: return mxSINGLE_CLASS;
+    case lkh_int8: return mxINT8_CLASS;
+    case lkh_uint8: return mxUINT8_CLASS;
+    case lkh_int16: return mxINT16_CLASS;
+    case lkh_uint16: return mxUINT16_CLASS;
+    case lkh_int32: return mxINT32_CLASS;
+    case lkh_uint32: return mxUINT32_CLASS;
+    case lkh_int64: return mxINT64_CLASS;
+    case lkh_uint64: return mxUINT64_CLASS;
+    case lkh_logical: return mxLOGICAL_CLASS;
+    case lkh_char: return mxCHAR_CLASS;
+    }
+    return mxUNKNOWN_CLASS;
+}
+
+const char* mxGetClassName(const mxArray* a)
+{
+    static const char* const names[] = {"double", "single", "int8",   "uint8",   "int16", "uint16",
+                                        "int32",  "uint32", "int64",  "uint64",  "logical", "char"};
+    return names[a->cls];
+}
+
+void* mxGetData(const mxArray* a) { return lkh_real(a); }
+
+size_t mxGetNumberOfDimensions(const mxArray* a) { return a->ndims; }
+const size_t* mxGetDimensions(const mxArray* a) { return a->dims; }
+
+bool mxIsChar(const mxArray* a) { return a->cls == lkh_char; }
+
+int mxGetString(const mxArray* a, char* buf, size_t len)
+{
+    if (len == 0) return 1;
+    buf[0] = '\0';
+    if (a->cls != lkh_char) return 1;
+    // Characters are 16-bit code units; those past 127 become '?'.
+    const size_t count = a->m * a->n;
+    const uint16_t* c = static_cast<const uint16_t*>(lkh_real(a));
+    size_t k = 0;
+    for (; k < count && k + 1 < len; k++) buf[k] = c[k] < 128 ? static_cast<char>(c[k]) : '?';
+    buf[k] = '\0';
+    return k < count ? 1 : 0;
 }
 
 mxArray* mxCreateDoubleMatrix(size_t m, size_t n, mxComplexity flag)

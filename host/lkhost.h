@@ -89,13 +89,16 @@ typedef void (*lkh_entry)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* pr
 int lkh_invoke(lkh_entry fn, int nlhs, mxArray* plhs[], int nrhs,
                const mxArray* prhs[], lkh_call_report* report);
 
-/* The error text and the printed text of the last lkh_invoke. */
+/* The error text, its identifier ("" when raised without one) and the
+   printed text of the last lkh_invoke. */
 const char* lkh_last_error(void);
+const char* lkh_last_error_id(void);
 const char* lkh_last_printed(void);
 
 /* Used by libmex, not by the harness: end the running call with error text
    msg (never returns), and add text to what the call printed. */
 void lkh_raise(const char* msg);
+void lkh_raise_id(const char* id, const char* msg);
 void lkh_append_printed(const char* text, size_t len);
 
 #ifdef __cplusplus

@@ -29,6 +29,30 @@ size_t mxGetN(const mxArray* a);
    values of a sparse one); NULL when the array holds no elements. */
 double* mxGetPr(const mxArray* a);
 
+/* Classes as the host numbers them. */
+typedef enum {
+    mxUNKNOWN_CLASS = 0, mxCELL_CLASS, mxSTRUCT_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS, mxVOID_CLASS,
+    mxDOUBLE_CLASS, mxSINGLE_CLASS, mxINT8_CLASS, mxUINT8_CLASS, mxINT16_CLASS, mxUINT16_CLASS,
+    mxINT32_CLASS, mxUINT32_CLASS, mxINT64_CLASS, mxUINT64_CLASS, mxFUNCTION_CLASS
+} mxClassID;
+
+/* The array's class, as an ID and as its name ("double", "char", ...). */
+mxClassID mxGetClassID(const mxArray* a);
+const char* mxGetClassName(const mxArray* a);
+
+/* First byte of the array's data, of any class (as mxGetPr). */
+void* mxGetData(const mxArray* a);
+
+/* Dimensions: at least 2; dims[0] rows, then the rest. */
+size_t mxGetNumberOfDimensions(const mxArray* a);
+const size_t* mxGetDimensions(const mxArray* a);
+
+bool mxIsChar(const mxArray* a);
+
+/* The text of a char array into buf (at most len - 1 characters and a
+   terminating 0); 1 when it did not fit or a is not char, else 0. */
+int mxGetString(const mxArray* a, char* buf, size_t len);
+
 bool mxIsNumeric(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);

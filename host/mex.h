@@ -14,6 +14,10 @@ extern "C" {
    hosts do, so callers put a return after it. */
 void mexErrMsgTxt(const char* msg);
 
+/* The same with an identifier ("component:mnemonic"), the text formatted
+   printf-style from fmt. */
+void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...);
+
 /* printf-style text to the host console; returns the number of characters. */
 int mexPrintf(const char* fmt, ...);
 

@@ -4,6 +4,9 @@
 # POSIX only, like the fuzzers.
 if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   foreach(m IN LISTS LAGKIT_BUILT_MODULES)
+    if(m STREQUAL "lagkit_track")
+      continue()  # a tracker, not a kernel with a model in the driver
+    endif()
     add_executable(fuzz_replay_${m} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp
       ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_module.cpp
       ${PROJECT_SOURCE_DIR}/modules/${m}.cpp ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
@@ -12,6 +15,9 @@ if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_compile_options(fuzz_replay_${m} PRIVATE ${LAGKIT_FP_FLAGS})
     target_compile_definitions(fuzz_replay_${m} PRIVATE LAGKIT_FUZZ_MODULE="${m}")
     target_link_libraries(fuzz_replay_${m} PRIVATE mx mex)
+    if(m IN_LIST LAGKIT_CORE_MODULES)
+      target_link_libraries(fuzz_replay_${m} PRIVATE lagkit_core)
+    endif()
     add_test(NAME fuzz.replay.${m} COMMAND fuzz_replay_${m}
       ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${m} ${PROJECT_SOURCE_DIR}/tests/fuzz/findings/${m})
     set_tests_properties(fuzz.replay.${m} PROPERTIES ENVIRONMENT "LAGKIT_FUZZ_LARGE_EVERY=1")

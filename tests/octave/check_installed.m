@@ -41,9 +41,9 @@ function version = check_installed (prefix, root)
   version = lagkit_version ();
   assert (ischar (version) && ! isempty (regexp (version, '^\d+\.\d+\.\d+$', "once")));
 
-  ## The tracker, installed as a toolbox function: a harmonic complex at
-  ## 200 Hz, half a second at 16 kHz.
-  assert (ismember ("lagkit_track", functions));
+  ## The tracker, installed as a module: a harmonic complex at 200 Hz, half
+  ## a second at 16 kHz.
+  assert (ismember ("lagkit_track", modules));
   fs = 16000;
   t = (0:fs/2-1)' / fs;
   x = sin (2*pi*200*t) + 0.5 * sin (2*pi*400*t + 1) + 0.3 * sin (2*pi*600*t + 2);
@@ -102,6 +102,12 @@ function [got, want] = call_module (name)
     case "framepath"
       [B, M] = framepath ([1 1; 0 0.8], [0 1; 1 1], [0 0], 1, 0.5);
       got = [B; M];  want = [1 1; 0.5 0.5];
+    case "lagkit_track"
+      ## a 250 Hz square-ish tone at 8 kHz: a period of 32 samples exactly
+      x = sign (sin (2 * pi * 250 * ((0:3999)' + 0.5) / 8000));
+      [f0, ap, t] = lagkit_track (x, 8000);
+      got = [median(f0), max(ap) < 1e-12, numel(t) == numel(f0)];
+      want = [250, true, true];
     otherwise
       error ("check_installed: no worked example for module %s", name);
   endswitch

@@ -1,4 +1,5 @@
-## lagkit_track (toolbox/) on signals of known period, made here.
+## lagkit_track (modules/, the core's tracker) on signals of known period,
+## made here.
 
 ## Harmonics of the instantaneous phase PHASE (column, radians) up to 0.9 of
 ## the Nyquist frequency for a fundamental up to FMAX: amplitudes AMP(h)
@@ -90,6 +91,14 @@
 %!   {x, fs, "Voicing", 1.5},          "voicing",       "from 0 to 1";
 %!   {x, fs, "Voicing", -0.1},         "voicing",       "from 0 to 1";
 %!   {x, fs, "Voicing", 0.5i},         "voicing",       "got a complex number";
+%!   {sparse(x), fs},                  "sparse",        "X should be a full array";
+%!   {x, sparse(fs)},                  "fs",            "FS should";
+%!   {x, 1e300},                       "memory",        "FS (1e+300 Hz) makes the analysis";
+%!   {x, fs, "Lowest", 1e-4},          "memory",        "Lowest (0.0001 Hz) makes the analysis";
+%!   {x, fs, "Lowest", 1e-5},          "memory",        "Lowest (1e-05 Hz) makes the analysis";
+%!   {x, fs, "Window", 1e7},           "memory",        "Window (1e+07 s) makes the analysis";
+%!   {x, fs, "Hop", 1e7},              "memory",        "Hop (1e+07 s) makes the analysis";
+%!   {x, fs, "Window", 1e7, "Lowest", 1e-4}, "memory",  "Window (1e+07 s) makes";
 %! };
 %! for i = 1:rows (cases)
 %!   [args, id, text] = cases{i, :};
@@ -103,8 +112,9 @@
 %!   end_try_catch
 %! endfor
 
-%!error <Invalid call> lagkit_track ()
-%!error <Invalid call> lagkit_track (ones (4000, 1))
+%!error <lagkit_track: takes a signal X and its rate FS> lagkit_track ()
+%!error <lagkit_track: takes a signal X and its rate FS> lagkit_track (ones (4000, 1))
+%!error <lagkit_track: gives at most 4 outputs> [a, b, c, d, e] = lagkit_track (ones (4000, 1), 16000)
 
 %!test
 %! ## option names in any case; an empty Window is the default window; the
@@ -420,3 +430,64 @@
 %! assert (a4, a1);
 %! assert (p4, p1);
 %! assert (mean (! isnan (f1)) > 0.9);
+
+%!test
+%! ## a chunk of frames that holds one frame with exactly one dip: tones
+%! ## across the range at lengths that leave one frame (or a few) in the
+%! ## last chunk of 256 frames
+%! for rate = [8000 16000]
+%!   [~, ~, t] = lagkit_track (zeros (rate, 1), rate);
+%!   c0 = round (t(1) * rate);                   # the first centre, the reach
+%!   hop = round (0.005 * rate);
+%!   for extra = [0 1 hop - 1 hop + 3]
+%!     n = 2 * c0 + 1 + 256 * hop + extra;
+%!     for f = 50:7.3:1000
+%!       f0 = lagkit_track (sin (2 * pi * f * (0:n-1)' / rate), rate);
+%!       assert (rows (f0), 257 + (extra >= hop));
+%!       assert (abs (median (f0) / f - 1) < 0.01, "%g Hz at %d Hz", f, rate);
+%!     endfor
+%!   endfor
+%! endfor
+%! f0 = lagkit_track (sin (2 * pi * 300 * (0:66)' / 3000), 3000, "Lowest", 195.76);
+%! assert (size (f0), [1 1]);
+
+%!test
+%! ## any level from the smallest normal number to the largest: a power of
+%! ## two gives the very track of the signal at its own level, other scales
+%! ## the same voicing and f0 within rounding
+%! rand ("seed", 26);
+%! randn ("seed", 26);
+%! x = add_noise (make_signal (150, fs), 20);
+%! x = x / max (abs (x));
+%! [f00, ap0, ~, pv0] = lagkit_track (x, fs);
+%! for s = [2^-1000 2^-300 2^300 2^1000]
+%!   [f0, ap, ~, pv] = lagkit_track (x * s, fs);
+%!   assert (f0, f00);
+%!   assert (ap, ap0);
+%!   assert (pv, pv0);
+%! endfor
+%! for s = [realmin 1e-200 1e-100 1e100 1e155 realmax]
+%!   [f0, ap, ~, pv] = lagkit_track (x * s, fs);
+%!   assert (isnan (f0), isnan (f00), sprintf ("scale %g", s));
+%!   assert (f0, f00, -1e-9);
+%!   assert (ap, ap0, 1e-9);
+%! endfor
+
+%!test
+%! ## every numeric class gives the track of its values as doubles
+%! rand ("seed", 27);
+%! x = make_signal (200, fs);
+%! classes = {"int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64", "single"};
+%! for i = 1:numel (classes)
+%!   if (strncmp (classes{i}, "u", 1))
+%!     y = cast (round (100 * x + 120), classes{i});
+%!   else
+%!     y = cast (round (100 * x), classes{i});
+%!   endif
+%!   [f1, a1, t1, p1] = lagkit_track (y, fs);
+%!   [f2, a2, t2, p2] = lagkit_track (double (y), fs);
+%!   assert (f1, f2);
+%!   assert (a1, a2);
+%!   assert (p1, p2);
+%!   assert (mean (! isnan (f1)) > 0.8, classes{i});
+%! endfor

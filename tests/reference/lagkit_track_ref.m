@@ -1,4 +1,7 @@
-function [f0, ap, t, pv] = lagkit_track(x, fs, varargin)
+function [f0, ap, t, pv] = lagkit_track_ref(x, fs, varargin)
+% LAGKIT_TRACK_REF  The tracker as Octave code, the reference the compiled
+% lagkit_track is compared with in the tests.
+%
 % LAGKIT_TRACK  Fundamental frequency, aperiodicity and voicing, frame by frame.
 %
 %   [f0, ap, t, pv] = lagkit_track(x, fs)
@@ -504,7 +507,7 @@ function [V, LL, E, bad] = coarse_chunk(x, c, j, g, opt, fs)
   Ah = zeros(numel(ii), 5);                     % lags -1, -1/2, 0, 1/2, 1
   Ah(:, 1) = A(ii - 1); Ah(:, 3) = A(ii); Ah(:, 5) = A(ii + 1);
   k = min(max(row + (-4:4), 1), nl) + col;      % rows -4 .. 4 around each dip
-  Ak = A(k);
+  Ak = reshape(A(k), size(k));                  % a 9-vector when one dip: keep its row
   Ah(:, 4) = sum(g.half .* Ak(:, 2:9), 2);
   Ah(:, 2) = sum(g.half .* Ak(:, 1:8), 2);
   [~, c] = min(Ah(:, 2:4), [], 2);

@@ -1,0 +1,95 @@
+// Period candidates from the coarse d/p: the interior local minima between
+// the period bounds, each refined on a grid of half lags (d/p half a lag
+// either side interpolated from 8 neighbours by a windowed sinc, then a
+// parabola through the lowest of the three and its neighbours), scored with
+// a small cost per octave; each frame keeps its lk_ncand best.
+#include "stages.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+/* Per dip in w->dips: score, lag, sort key. */
+enum { dip_score, dip_lag, dip_key, dip_fields };
+
+void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* ll)
+{
+    const int32_t na = g->ncl - 1, q = g->q;
+    // Rows r0 .. r1 of a frame's d/p: lags whose period lies within a coarse
+    // step of the bounds, with a neighbour either side.
+    int32_t r0 = -1, r1 = -1;
+    for (int32_t i = 1; i < na - 1; i++) {
+        const double lq = static_cast<double>(g->clo + i) * q;
+        if (lq >= g->lagmin - q && lq <= g->lagmax + q) {
+            if (r0 < 0) r0 = i;
+            r1 = i;
+        }
+    }
+    for (int64_t e = 0; e < nfc * lk_ncand; e++) {
+        v[e] = -HUGE_VAL;
+        ll[e] = 0.0;
+    }
+    if (r0 < 0) return;
+    const double* half = g->half;
+    w->dips.resize(static_cast<size_t>(dip_fields) * (r1 - r0 + 1));
+    w->order.resize(static_cast<size_t>(r1 - r0 + 1));
+    for (int64_t jj = 0; jj < nfc; jj++) {
+        const double* a = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
+        double* dips = w->dips.data();
+        int32_t nd = 0;
+        for (int32_t i = r0; i <= r1; i++) {
+            if (!(a[i] <= a[i - 1] && a[i] < a[i + 1])) continue;
+            // d/p at lags -1, -1/2, 0, 1/2, 1 around the dip.
+            double ah[5], ak[9];
+            for (int t = 0; t < 9; t++) {
+                int32_t k = i + t - 4;
+                k = k < 0 ? 0 : k > na - 1 ? na - 1 : k;
+                ak[t] = a[k];
+            }
+            ah[0] = a[i - 1];
+            ah[2] = a[i];
+            ah[4] = a[i + 1];
+            double s3 = 0.0, s1 = 0.0;
+            for (int t = 0; t < 8; t++) s3 += half[t] * ak[t + 1];
+            for (int t = 0; t < 8; t++) s1 += half[t] * ak[t];
+            ah[3] = s3;
+            ah[1] = s1;
+            // The lowest of the middle three (the first of equals, NaN last).
+            int c = 1;
+            while (c < 4 && ah[c] != ah[c]) c++;
+            if (c == 4) c = 1;
+            for (int t = c + 1; t < 4; t++)
+                if (ah[t] < ah[c]) c = t;
+            const double l = ah[c - 1], m = ah[c], r = ah[c + 1];
+            const double den = l - 2 * m + r;
+            double d = den > 0 ? (l - r) / (2 * den) : 0.0;
+            d = lk_max(-1, lk_min(1, d));
+            const double val = lk_max(0, m - (l - r) * d / 4);
+            double lag = (static_cast<double>(g->clo + i) + (static_cast<double>(c - 2) + d) / 2) * q;
+            lag = lk_min(lk_max(lag, g->lagmin), g->lagmax);
+            // Noise leaves dips at every multiple of the period about equally
+            // deep: longer periods pay a small cost per octave.
+            const double score = val + lk_octave * log2(lag / g->lagmin);
+            double* dp = dips + dip_fields * nd;
+            dp[dip_score] = score;
+            dp[dip_lag] = lag;
+            // Scores lie in [0, 10): the frame number plus score / 10 orders
+            // the dips best first, as one key.
+            dp[dip_key] = static_cast<double>(jj + 1) + lk_min(score, 9) / 10;
+            w->order[nd] = nd;
+            nd++;
+        }
+        if (nd == 0) continue;
+        int32_t* o = w->order.data();
+        std::stable_sort(o, o + nd, [dips](int32_t x, int32_t y) {
+            const double kx = dips[dip_fields * x + dip_key], ky = dips[dip_fields * y + dip_key];
+            return kx < ky || (ky != ky && kx == kx);
+        });
+        const int32_t keep = nd < lk_ncand ? nd : lk_ncand;
+        for (int32_t k = 0; k < keep; k++) {
+            const double* dp = dips + dip_fields * o[k];
+            v[k + lk_ncand * jj] = 1 - dp[dip_score];
+            ll[k + lk_ncand * jj] = log(dp[dip_lag]);
+        }
+    }
+}

@@ -1,0 +1,88 @@
+// The fine pass: d/p at full rate at 2r+1 lags around each frame's chosen
+// coarse period, the window and its lagged copy centred on the frame for
+// the middle lag; the lowest refined by a parabola. Where the lowest is at
+// either end, the lags move on to centre it, twice at most.
+#include "stages.h"
+
+#include <math.h>
+
+void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, const double* lagc, lk_work* w,
+             double* lagf, double* ap)
+{
+    const int32_t r = lk_fine_r, nl = 2 * r + 1;
+    const int64_t lo = g->flo + r, hi = g->fhi - r;
+    // The frames with a period, and the middle lag of each.
+    w->todo.clear();
+    w->ctr.clear();
+    for (int64_t j = j0; j < j1; j++) {
+        if (lagc[j - j0] != lagc[j - j0]) continue;
+        w->todo.push_back(j);
+        w->ctr.push_back(static_cast<int64_t>(round(lagc[j - j0])));
+    }
+    const int64_t nt0 = static_cast<int64_t>(w->todo.size());
+    // Each pass works on the frames (indices into todo/ctr) still moving.
+    std::vector<int64_t>& pos = w->pos;
+    pos.resize(static_cast<size_t>(nt0));
+    for (int64_t k = 0; k < nt0; k++) pos[k] = k;
+    int64_t nt = nt0;
+    for (int pass = 0; pass < 3 && nt > 0; pass++) {
+        w->starts.resize(static_cast<size_t>(nt));
+        w->lags.resize(static_cast<size_t>(nl) * nt);
+        int64_t a = 0, b = 0;
+        for (int64_t k = 0; k < nt; k++) {
+            int64_t& c = w->ctr[pos[k]];
+            if (c < lo) c = lo;
+            if (c > hi) c = hi;
+            const int64_t s = g->c0 + w->todo[pos[k]] * g->hop -
+                              static_cast<int64_t>(round(static_cast<double>(g->win + c) / 2));
+            const int64_t e = s + g->win + c + r + 1;
+            if (k == 0 || s < a) a = s;
+            if (k == 0 || e > b) b = e;
+        }
+        w->seg.resize(static_cast<size_t>(b - a));
+        lk_read(ch, a, b, w->seg.data());
+        for (int64_t k = 0; k < nt; k++) {
+            const int64_t c = w->ctr[pos[k]];
+            w->starts[k] = static_cast<double>(g->c0 + w->todo[pos[k]] * g->hop -
+                                               static_cast<int64_t>(round(static_cast<double>(g->win + c) / 2)) - a);
+            for (int32_t i = 0; i < nl; i++) w->lags[i + nl * k] = static_cast<double>(c - r + i);
+        }
+        w->d.resize(static_cast<size_t>(nl) * nt);
+        w->p.resize(static_cast<size_t>(nl) * nt);
+        lk_diff(w->seg.data(), w->starts.data(), static_cast<int32_t>(nt), static_cast<int32_t>(g->win),
+                w->lags.data(), nl, nl, w->d.data(), w->p.data(), 1);
+        int64_t moving = 0;
+        for (int64_t k = 0; k < nt; k++) {
+            double av[2 * lk_fine_r + 1];
+            for (int32_t i = 0; i < nl; i++) {
+                const double pp = w->p[i + nl * k];
+                av[i] = pp == 0 ? 1.0 : w->d[i + nl * k] / pp;
+            }
+            // The lowest (the first of equals, NaN last).
+            int32_t i = 0;
+            while (i < nl && av[i] != av[i]) i++;
+            if (i == nl) i = 0;
+            for (int32_t t = i + 1; t < nl; t++)
+                if (av[t] < av[i]) i = t;
+            const double m = av[i];
+            double d = 0.0, val = m;
+            const bool in = i > 0 && i < nl - 1;
+            if (in) {
+                const double lft = av[i - 1], rgt = av[i + 1];
+                const double den = lft - 2 * m + rgt;
+                d = den > 0 ? (lft - rgt) / (2 * den) : 0.0;
+                val = m - (lft - rgt) * d / 4;
+            }
+            const int64_t c = w->ctr[pos[k]];
+            const int64_t j = w->todo[pos[k]];
+            lagf[j - j0] = w->lags[i + nl * k] + d;
+            ap[j - j0] = lk_max(0, val);
+            // Lowest at an end that the period bounds leave room to move past.
+            if (!in && ((i == 0 && c > lo) || (i == nl - 1 && c < hi))) {
+                w->ctr[pos[k]] = static_cast<int64_t>(w->lags[i + nl * k]);
+                pos[moving++] = pos[k];
+            }
+        }
+        nt = moving;
+    }
+}

@@ -1,0 +1,142 @@
+/* The tracker's stages, shared by the files of core/ (not part of the
+   library's interface). Each stage works on bare arrays of one channel and
+   one chunk of frames; track.cpp runs them in order. Positions are 0-based
+   sample indices of the full-rate signal; "coarse" samples are those of the
+   decimated signal. */
+#ifndef LAGKIT_CORE_STAGES_H
+#define LAGKIT_CORE_STAGES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "lagkit.h"
+
+/* Parameters of the voicing and path costs, calibrated on synthetic
+   speech-like signals (male, female and child phrases, sharp onsets,
+   vibrato, glides, strong second harmonics; 8, 16 and 44.1 kHz; clean,
+   white and babble noise from 20 to 0 dB). */
+enum { lk_ncand = 8 };            /* candidates kept per frame */
+static const double lk_octave = 0.02;   /* cost per octave of period above the shortest searched */
+static const double lk_jump = 2.4;      /* cost per unit change of log-period between frames */
+static const double lk_vuc = 0.3;       /* cost of a change between voiced and unvoiced */
+static const double lk_vthr = 0.4;      /* strength of the unvoiced state at full level */
+static const double lk_lfloor = 12;     /* dB below the loud parts where level starts to count */
+static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below that */
+static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
+static const double lk_temp = 0.3;      /* scale of the path margin in the voicing probability */
+static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
+static const int64_t lk_chunk = 256;     /* frames per chunk of the coarse pass */
+static const int64_t lk_finechunk = 1024; /* frames per chunk of the fine pass */
+enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
+
+/* The design of the analysis for a rate and options: everything but the
+   frame count. */
+struct lk_geometry {
+    double fs;
+    int64_t hop, win;          /* samples */
+    double lagmin, lagmax;     /* period range, full-rate samples */
+    int32_t q;                 /* decimation factor */
+    int32_t h;                 /* half length of the low-pass filter (0 for q = 1) */
+    int32_t ntap_cols;         /* columns of bq */
+    std::vector<double> bq;    /* filter taps, q by ntap_cols, column-major, zero-padded */
+    double half[8];            /* half-lag interpolation weights */
+    int32_t clo, chi;          /* coarse lags clo .. chi (and lag 0 for the level) */
+    int32_t ncl;               /* coarse lags with lag 0: chi - clo + 2 */
+    int64_t bc, nbc, cwin;     /* coarse block, blocks per window, window (coarse samples) */
+    int64_t flo, fhi;          /* fine lag bounds */
+    int64_t R;                 /* reach of a frame either side of its centre */
+    int64_t c0;                /* centre of frame 0 */
+};
+
+/* The sizes of a design in doubles, before any is made into an integer:
+   what lk_check measures the memory of. */
+struct lk_sizes {
+    double hop, win, lagmin, lagmax, q, h, clo, chi, bc, nbc, cwin, flo, fhi, R;
+};
+
+/* geometry.cpp: the sizes for a rate and resolved options (hop and win in
+   samples, already rounded), and the whole design from them. */
+void lk_size_design(double fs, const lk_options* opt, double hop, double win, lk_sizes* s);
+void lk_make_design(double fs, const lk_options* opt, lk_geometry* g);
+/* Bytes one thread's work on a chunk needs for the coarse and fine passes,
+   with nf frames in all; and what the channel-wide arrays need per frame. */
+double lk_chunk_bytes(const lk_sizes* s, double nf);
+double lk_frame_bytes(void);
+
+/* signal.cpp: one channel of a signal, read as doubles times scale. */
+struct lk_channel {
+    const lk_signal* x;
+    int64_t c;
+    double scale;        /* a power of two: 1 for signals of ordinary level */
+    bool all_finite;
+};
+/* Scans channel c: whether every sample is finite, and the power of two
+   that brings the largest finite magnitude near 1 when it lies outside
+   [2^-256, 2^256) (1 otherwise, so ordinary signals are read unchanged). */
+void lk_scan_channel(const lk_signal* x, int64_t c, lk_channel* ch);
+/* Samples a .. b-1 of the channel into out: zero outside the signal and in
+   place of non-finite samples, every other sample times scale. */
+void lk_read(const lk_channel* ch, int64_t a, int64_t b, double* out);
+/* Marks bad[i] for frames centred at c0 + j*hop, j = j0 .. j1-1 (i = j - j0),
+   that reach a non-finite sample: one within R of the centre. pos is
+   scratch. */
+void lk_mark_bad(const lk_channel* ch, int64_t c0, int64_t hop, int64_t R, int64_t j0, int64_t j1,
+                 unsigned char* bad, std::vector<int64_t>* pos);
+
+/* diff.cpp: the difference kernel (framediff's). */
+void lk_diff(const double* x, const double* starts, int32_t nf, int32_t w, const double* lags, ptrdiff_t lag_step,
+             int32_t nl, double* d, double* p, int32_t threads);
+/* The same on one thread, on the AVX2 path or the plain loops (tests). */
+void lk_diff_path(const double* x, const double* starts, int32_t nf, int32_t w, const double* lags,
+                  ptrdiff_t lag_step, int32_t nl, double* d, double* p, bool avx2);
+
+/* decimate.cpp: xc(m) for m = 0 .. nc-1 from seg, the full-rate samples
+   m0*q - h .. (m0 + nc - 1)*q + h (seglen = (nc + ntap_cols - 2)*q + 2h + 1
+   when q > 1). scratch holds ntap_cols*nc + ... doubles. */
+void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc, std::vector<double>* scratch);
+
+/* Work arrays of one thread, grown as needed and reused across chunks. */
+struct lk_work {
+    std::vector<double> seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
+    std::vector<int64_t> pos, todo, ctr;
+    std::vector<int32_t> order;
+    std::vector<unsigned char> bad;
+};
+
+/* coarse.cpp: the coarse pass over frames j0 .. j1-1: for each frame its
+   d/p at lags clo .. chi (a, (chi - clo + 1) per frame), its level e and
+   whether it reaches a non-finite sample. */
+void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
+               unsigned char* bad);
+
+/* dips.cpp: the candidates of frames j0 .. j1-1 from their coarse d/p in
+   w->a: strengths v and log-periods ll (lk_ncand per frame; -Inf and 0
+   where a frame has fewer dips). */
+void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* ll);
+
+/* path.cpp: framepath's kernel. b[j] is the 1-based voiced state with the
+   best whole-path score at frame j (0 when none is finite), m[j] that score
+   minus the unvoiced state's (m may be null). a is scratch of (k+1)*nf
+   doubles, bk of 2*(k+1). */
+void lk_path(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump, double vuc,
+             double* a, double* bk, double* b, double* m);
+
+/* voicing.cpp: the unvoiced strengths u from the frame levels e (frames
+   marked bad left out of the reference level); the voicing probability pv
+   from the path's margins m and states b. */
+void lk_unvoiced_strength(const double* e, const unsigned char* bad, int64_t nf, double* u, std::vector<double>* tmp);
+void lk_voicing(const double* m, const double* b, int64_t nf, double* pv);
+
+/* fine.cpp: the fine pass over the frames j0 .. j1-1 with a chosen coarse
+   period lagc[i] (NaN for none, i = j - j0): the refined period lagf and
+   the aperiodicity ap. */
+void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, const double* lagc, lk_work* w,
+             double* lagf, double* ap);
+
+/* Octave's min and max of two values: a NaN gives the other one. */
+static inline double lk_min(double a, double b) { return a != a ? b : b != b ? a : (b < a ? b : a); }
+static inline double lk_max(double a, double b) { return a != a ? b : b != b ? a : (b > a ? b : a); }
+
+#endif
