@@ -126,8 +126,9 @@ run_rapt() { process_s $1 "$sptk_bin/pitch" -a 0 -s "$(awk -v f="$3" 'BEGIN { pr
 run_swipe() { process_s $1 "$sptk_bin/pitch" -a 1 -s "$(awk -v f="$3" 'BEGIN { print f / 1000 }')" -p "$(hop_of "$3")" -L 60 -H 600 -o 1 "$2.f32"; }
 run_yinfft() { process_s $1 aubiopitch -i "$2.wav" -p yinfft -B "$(buf_of "$3")" -H "$(hop_of "$3")"; }
 # lagkit: two calls in one process, the first (as every peer's run, in a new
-# process) and the second (its memory already the process's).
-run_lagkit() { $1 "$driver" "$2.f32" "$3" "$4" 2 | awk '{ printf "%s ", $1 }'; }
+# process) and the second (its memory already the process's); the wall time
+# of each, then the process time of the first.
+run_lagkit() { $1 "$driver" "$2.f32" "$3" "$4" 2 | awk '{ w = w $1 " " } NR == 1 { c = $2 } END { print w c }'; }
 # lagkit_track in Octave: the compiled gateway where the build has one (its
 # folder last added, so first on the path), else the toolbox's.
 octave_path="addpath('$root/toolbox'); addpath('$here'); addpath('$build/octave');"
@@ -156,18 +157,23 @@ results=$tmp/results
 one_run() { # tool pin rate length threads cores
   local base="$tmp/speech_$3_$4" s
   case "$1" in
-    lagkit) s=$(run_lagkit "$2" "$base" "$3" "$5")
-       echo "lagkit2 $3 $4 $6 ${s#* }" >>"$results"; s=${s%% *} ;;
+    lagkit) set -- "$@" $(run_lagkit "$2" "$base" "$3" "$5")
+       s=$7; echo "lagkit2 $3 $4 $6 $8" >>"$results"
+       # Process time, as the peers timed that way have it: one core only.
+       [ "$6" = 1 ] && echo "lagkitcpu $3 $4 $6 $9" >>"$results" ;;
     octave) s=$(run_octave "$2" "$base") ;;
     *) s=$(run_$1 "$2" "$base" "$3") ;;
   esac
   [ -n "$s" ] || { echo "bench_track.sh: $1 gave no time at $3 Hz, $4 s" >&2; return 1; }
   echo "$1 $3 $4 $6 $s" >>"$results"
-  # The peers timed by process time: a run on the tiny file right after.
+  # The peers timed by process time: runs on the tiny file right after,
+  # three, as their start-up varies most.
   case "$1" in
     rapt|swipe|yinfft)
-      s=$(run_$1 "$2" "$tmp/speech_$3_tiny" "$3")
-      echo "$1-tiny $3 $4 $6 $s" >>"$results" ;;
+      for k in 1 2 3; do
+        s=$(run_$1 "$2" "$tmp/speech_$3_tiny" "$3")
+        echo "$1-tiny $3 $4 $6 $s" >>"$results"
+      done ;;
   esac
 }
 
@@ -208,7 +214,7 @@ echo "their start-up varies (aubio's by 0.1-0.4 s), so short figures are rough (
 [ "$have_lagkit" = 1 ] || echo "lagkit: no compiled core in this build ($driver absent); lagkit_track in Octave stands in."
 [ "$use_octave" = 1 ] && echo "lagkit_track in Octave: tic/toc around the call after a call on 0.1 s; its $octave_kind file."
 echo
-cols="${tools[*]}"; cols=${cols/lagkit/lagkit lagkit2}
+cols="${tools[*]}"; cols=${cols/lagkit/lagkit lagkit2 lagkitcpu}
 awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longest" -v ncores="$ncores" \
     -v compiled="$have_lagkit" -v okind="$octave_kind" -v tiny=0.1 '
   { k = $1 " " $2 " " $3 " " $4; if (!(k in best) || $5 < best[k]) best[k] = $5 }
@@ -226,11 +232,12 @@ awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longes
   }
   function cell(s, len) { return s == -2 ? "start-up" : s < 0 ? "—" : sprintf("%.2f", 1000 * s / len) }
   function ratio(a, b) { return (a < 0 || b <= 0) ? "—" : sprintf("%.1f×", a / b) }
-  function row(fs, len, c,   i, line, lk) {
+  function row(fs, len, c,   i, line, lk, lc) {
     lk = sec(me, fs, len, c)
+    lc = sec(mecpu, fs, len, c)
     line = sprintf("| %s | %.1f kHz | %d s |", c == "1" ? "1" : "all " ncores, fs / 1000, len)
     for (i = 1; i <= nt; i++) line = line " " cell(sec(t[i], fs, len, c), len) " |"
-    line = line " " ratio(sec("praat", fs, len, c), lk) " | " ratio(sec("yinfft", fs, len, c), lk) " |"
+    line = line " " ratio(sec("praat", fs, len, c), lk) " | " ratio(sec("yinfft", fs, len, c), lc) " |"
     print line
   }
   # A target: the worst ratio found against the factor wanted.
@@ -242,12 +249,15 @@ awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longes
   END {
     nt = split(tools, t, " "); split(rates, fss, " "); nl = split(lengths, lens, " ")
     me = compiled ? "lagkit" : "octave"
-    names["lagkit"] = "lagkit"; names["lagkit2"] = "lagkit, 2nd call"; names["octave"] = "lagkit in Octave (" okind ")"; names["praat"] = "Praat (ac)"
+    # Against the peers timed by process time, the process time of lagkit.
+    mecpu = compiled ? "lagkitcpu" : "octave"
+    names["lagkit"] = "lagkit"; names["lagkit2"] = "lagkit, 2nd call"; names["lagkitcpu"] = "lagkit, process time"; names["octave"] = "lagkit in Octave (" okind ")"; names["praat"] = "Praat (ac)"
     names["rapt"] = "SPTK RAPT"; names["swipe"] = "SPTK SWIPE\047"; names["yinfft"] = "aubio yinfft"
     head = "| cores | rate | length |"; rule = "|---|---|--:|"
     for (i = 1; i <= nt; i++) { head = head " " names[t[i]] " |"; rule = rule "--:|" }
     print "ms per second of audio (lower is faster); ratios are the peer\047s time over " names[me] "\047s"
-    print head " Praat / " names[me] " | yinfft / " names[me] " |"; print rule "--:|--:|"
+    print "(yinfft\047s over " names[mecpu] ")"
+    print head " Praat / " names[me] " | yinfft / " names[mecpu] " |"; print rule "--:|--:|"
     for (i = 1; i <= length(fss); i++) for (j = 1; j <= nl; j++) row(fss[i], lens[j], "1")
     for (i = 1; i <= length(fss); i++) row(fss[i], longest, "all")
     print ""
@@ -259,7 +269,7 @@ awk -v tools="$cols" -v rates="$rates" -v lengths="$lengths" -v longest="$longes
     }
     target("at least 10× Praat per core, every length and rate", w, where, 10)
     for (i = 1; i <= length(fss); i++) {
-      a = sec("yinfft", fss[i], longest, "1"); l = sec(me, fss[i], longest, "1")
+      a = sec("yinfft", fss[i], longest, "1"); l = sec(mecpu, fss[i], longest, "1")
       target(sprintf("at least 2× aubio yinfft, %.1f kHz, %d s", fss[i] / 1000, longest),
              (a >= 0 && l > 0) ? a / l : -1, sprintf("%.1f kHz", fss[i] / 1000), 2)
     }
