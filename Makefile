@@ -35,7 +35,7 @@ INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)
 # Every target names a task, never a file.
 .PHONY: all build modules demo test test-slurm dist install install-built uninstall \
   sanitize sanitize-octave clean-sanitize-octave fuzz fuzz-ci fuzz-seeds \
-  bench bench-octave bench-track bench-corpus accuracy platforms platforms-test clean
+  bench bench-octave bench-track bench-corpus accuracy python platforms platforms-test clean
 
 all: build
 
@@ -184,7 +184,8 @@ clean:
 # ACC_ARGS="'Kinds', 'male h2', 'Rates', 16000, 'Noises', 'clean white5'".
 # The table goes to $(BUILD)/accuracy-$(SET).csv as well; the peers' frames
 # and the prompts' analyses are kept in $(BUILD)/accuracy-cache.
-# make bench-track: lagkit_track against Praat's To Pitch (ac), in time.
+# make bench-track: the tracker against Praat, SPTK and aubio, in time
+# (BENCH_TRACK_ARGS: --core N --reps N --lengths "1 10" --rates ... --no-octave).
 SET ?= test
 ACC_ARGS ?=
 BENCH_TRACK_ARGS ?=
@@ -195,6 +196,8 @@ accuracy:
 bench-track:
 	@scripts/deps.sh bench-track
 	@$(MAKE) --no-print-directory build
+	@if cmake --build $(BUILD) --target help | grep -q lagkit_bench_track; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target lagkit_bench_track; fi
 	BUILD=$(BUILD) OCTAVE="$(OCTAVE)" bench/track/bench_track.sh $(BENCH_TRACK_ARGS)
 
 # lagkit-track beside praat --run and aubiopitch on the asterisk recordings

@@ -8,7 +8,8 @@
 #              the Python module's packages; gnuplot for the demo's test)
 #   python     the Python module lagkit and its tests (numpy, pybind11, pytest)
 #   accuracy, bench-track   Praat and Octave's parallel package, to compare;
-#              accuracy also SPTK and the recorded prompts
+#              accuracy also SPTK and the recorded prompts; bench-track
+#              also SPTK, aubio, sox and the English prompts
 set -euo pipefail
 what=${1:-test}
 
@@ -81,6 +82,15 @@ if [ "$what" = accuracy ]; then
   for lang in es fr ru en it; do
     have_pkg "asterisk-core-sounds-$lang-wav" || need+=("asterisk-core-sounds-$lang-wav")
   done
+fi
+if [ "$what" = bench-track ]; then
+  # The other peers timed beside Praat (SPTK, aubio), sox to make the
+  # recording from the English prompts, python3 to read process times.
+  have_cmd sptk || need+=(sptk)
+  have_cmd aubiopitch || need+=(aubio-tools)
+  have_cmd sox || need+=(sox)
+  have_cmd python3 || need+=(python3)
+  have_pkg asterisk-core-sounds-en-wav || need+=(asterisk-core-sounds-en-wav)
 fi
 
 # lagkit_track_corpus on every core (modes corpus, bench-corpus, and test,
