@@ -19,6 +19,30 @@ static bool finite_non_negative(const mxArray* a)
     return x >= 0 && x < HUGE_VAL;
 }
 
+/* True when no score of the path can overflow. A whole-path score is a sum
+   over the nf frames of one strength (at most smax in size) and one
+   transition cost (at most cmax: VUC, or JUMP times the widest spread of
+   finite log-periods), and M is the difference of two such scores, so
+   every value the kernel forms is at most 2 * nf * (smax + cmax) in size;
+   that bound, taken with a margin for rounding, must be finite. */
+static bool sums_stay_finite(const double* v, const double* ll, const double* u, int32_t k, int32_t nf, double jump,
+                             double vuc)
+{
+    double smax = 0.0, lo = HUGE_VAL, hi = -HUGE_VAL;
+    const ptrdiff_t count = static_cast<ptrdiff_t>(k) * nf;
+    for (ptrdiff_t e = 0; e < count; e++)
+        if (v[e] > -HUGE_VAL) {
+            smax = fmax(smax, fabs(v[e]));
+            lo = fmin(lo, ll[e]);
+            hi = fmax(hi, ll[e]);
+        }
+    for (int32_t j = 0; j < nf; j++) smax = fmax(smax, fabs(u[j]));
+    // hi - lo and the products below may be +Inf, which the test refuses.
+    const double spread = hi > lo ? hi - lo : 0.0;
+    const double cmax = fmax(vuc, jump * spread);
+    return 4.0 * nf * (smax + cmax) < HUGE_VAL;
+}
+
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     // Check the arguments.
@@ -62,6 +86,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         }
     for (int32_t j = 0; j < nf; j++)
         if (!(u[j] > -HUGE_VAL && u[j] < HUGE_VAL)) { mexErrMsgTxt("FRAMEPATH: U should be finite"); return; }
+
+    if (!sums_stay_finite(v, ll, u, k, nf, mxGetPr(prhs[in_jump])[0], mxGetPr(prhs[in_vuc])[0])) {
+        mexErrMsgTxt("FRAMEPATH: V, U, LL, JUMP and VUC too large: the path's sums would overflow");
+        return;
+    }
 
     // B goes to the first slot even with no output requested; M is made only
     // when asked for.

@@ -27,6 +27,9 @@
 %      path is voiced at frame j with candidate B(j) where M(j) > 0.
 %
 %   NF = 0 gives 1-by-0 results; K = 0 gives B all 0 and M all -Inf.
+%   Values so large that a path's sums could overflow (about 1e308 divided
+%   by 4*NF for the strengths plus the largest transition cost) are refused
+%   with an error instead of giving overflowed scores.
 %   M is computed only when asked for.
 %
 %   Example:

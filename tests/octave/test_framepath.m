@@ -23,6 +23,7 @@
 %!error <FRAMEPATH: LL should be the size of V> framepath ([1 2], [0; 1], [0 0], 1, 1)
 %!error <FRAMEPATH: V should hold finite values or -Inf> framepath ([1 NaN], [0 0], [0 0], 1, 1)
 %!error <FRAMEPATH: JUMP should be a finite scalar of at least 0> framepath ([1 2], [0 0], [0 0], -1, 1)
+%!error <FRAMEPATH: V, U, LL, JUMP and VUC too large: the path's sums would overflow> framepath (1e308 * ones (8, 3), zeros (8, 3), zeros (1, 3), 2.4, 0.3)
 
 %!function [B, M] = framepath_oct (V, LL, U, jump, vuc)
 %!  [K, nf] = size (V);

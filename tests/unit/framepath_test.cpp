@@ -72,6 +72,14 @@ std::vector<CheckCase> checks()
         {"LL -Inf where V is finite", [] { return valid(dbl(2, 2, {1, 0, 1, 0.8}), dbl(2, 2, {-Inf})); }, ll_msg, "", 1},
         {"U NaN", [] { return valid(dbl(2, 2, {1, 0, 1, 0.8}), dbl(2, 2), row({0, NaN})); }, "FRAMEPATH: U should be finite",
          "", 1},
+        {"V all 1e308: the path's sums would overflow", [] { return valid(dbl(2, 2, {1e308, 1e308, 1e308, 1e308})); },
+         "FRAMEPATH: V, U, LL, JUMP and VUC too large: the path's sums would overflow", "", 1},
+        {"U -1e308 over 3 frames", [] { return valid(dbl(1, 3, {0, 0, 0}), dbl(1, 3), row({-1e308, 0, 0})); },
+         "FRAMEPATH: V, U, LL, JUMP and VUC too large: the path's sums would overflow", "", 1},
+        {"log-periods 1e300 apart at JUMP 1e10", [] {
+             return valid(dbl(1, 2, {0, 0}), dbl(1, 2, {-5e299, 5e299}), row({0, 0}), scalar(1e10));
+         },
+         "FRAMEPATH: V, U, LL, JUMP and VUC too large: the path's sums would overflow", "", 1},
         {"U -Inf", [] { return valid(dbl(2, 2, {1, 0, 1, 0.8}), dbl(2, 2), row({-Inf, 0})); }, "FRAMEPATH: U should be finite",
          "", 1},
     };
@@ -144,6 +152,9 @@ TEST(Framepath, WorkedExamples)
                           scalar(0.1), scalar(10));
          }, 3, {1, 2, 1},
          {1 + ((((0 + 1) - 0.1) + 0.9) - 0.1), (0.9 + (1 - 0.1)) + ((0 + 1) - 0.1), 1 + ((0.9 + (1 - 0.1)) - 0.1)}},
+        // Large strengths whose sums stay finite are scored as any others.
+        {"strengths near 1e300", [] { return valid(col({2e300, 3e300}), col({5, -5}), scalar(1e300)); }, 1, {2},
+         {2e300}},
         {"no frames", [] { return valid(dbl(2, 0), dbl(2, 0), dbl(1, 0)); }, 0, {}, {}},
         {"no frames, no candidates, U 0-by-0", [] { return valid(dbl(0, 0), dbl(0, 0), dbl(0, 0)); }, 0, {}, {}},
     };
