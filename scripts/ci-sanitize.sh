@@ -13,4 +13,8 @@ cmake --build "$dir" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$dir" && ctest --output-on-failure -j "$jobs"
+# Not here: the Slurm cluster (its own CI stage), and the install test, which
+# links the installed library into a plain program: an instrumented library
+# needs the sanitizers' runtime that such a program does not have.
+cd "$dir" && ctest --output-on-failure -j "$jobs" -LE slurm -E '^shell\.install$'
+
