@@ -116,18 +116,22 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
     const double* xc;
     if (q > 1) {
         const int64_t a = m0 * q - g->h, b = (m1 - 1) * q + g->h + 1;
-        // The taps of the last column reach q-1 samples past b (times 0).
-        const int64_t len = (nc + g->ntap_cols - 1) * q;
-        w->seg.resize(static_cast<size_t>(len));
-        lk_read(ch, a, b, w->seg.data());
-        for (int64_t k = b - a; k < len; k++) w->seg[k] = 0.0;
+        const double* seg = lk_view(ch, a, b);
+        if (!seg) {
+            w->seg.resize(static_cast<size_t>(b - a));
+            lk_read(ch, a, b, w->seg.data());
+            seg = w->seg.data();
+        }
         w->xc.resize(static_cast<size_t>(nc));
-        lk_decimate(g, w->seg.data(), nc, w->xc.data(), &w->dec);
+        lk_decimate(g, seg, b - a, nc, w->xc.data(), &w->dec);
         xc = w->xc.data();
     } else {
-        w->seg.resize(static_cast<size_t>(nc));
-        lk_read(ch, m0, m1, w->seg.data());
-        xc = w->seg.data();
+        xc = lk_view(ch, m0, m1);
+        if (!xc) {
+            w->seg.resize(static_cast<size_t>(nc));
+            lk_read(ch, m0, m1, w->seg.data());
+            xc = w->seg.data();
+        }
     }
 
     // Block sums at every coarse lag, lag 0 (the level) first.

@@ -42,7 +42,8 @@ LAGKIT_AVX2 static void all_outputs_avx2(const double* bq, int32_t q, int32_t nc
 }
 #endif
 
-void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc, std::vector<double>* scratch)
+void lk_decimate(const lk_geometry* g, const double* seg, int64_t seglen, int64_t nc, double* xc,
+                 lk_buf* scratch)
 {
     const int32_t q = g->q, ncol = g->ntap_cols;
     const double* bq = g->bq.data();
@@ -52,8 +53,12 @@ void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc
     const int64_t cols = nc + ncol - 1;
     scratch->resize(static_cast<size_t>(cols * q));
     double* st = scratch->data();
-    for (int64_t i = 0; i < cols; i++)
+    // The taps of the last column reach q-1 samples past the segment: zeros.
+    const int64_t full = seglen / q < cols ? seglen / q : cols;
+    for (int64_t i = 0; i < full; i++)
         for (int32_t p = 0; p < q; p++) st[p * cols + i] = seg[i * q + p];
+    for (int64_t i = full; i < cols; i++)
+        for (int32_t p = 0; p < q; p++) st[p * cols + i] = i * q + p < seglen ? seg[i * q + p] : 0.0;
 #ifdef LAGKIT_X86_AVX2
     if (have_avx2()) {
         all_outputs_avx2(bq, q, ncol, st, cols, nc, xc);

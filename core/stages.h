@@ -79,6 +79,10 @@ void lk_scan_channel(const lk_signal* x, int64_t c, lk_channel* ch);
 /* Samples a .. b-1 of the channel into out: zero outside the signal and in
    place of non-finite samples, every other sample times scale. */
 void lk_read(const lk_channel* ch, int64_t a, int64_t b, double* out);
+/* Samples a .. b-1 in place when reading them would only copy them (doubles
+   one after another, all finite, scale 1, a .. b-1 inside the signal): a
+   pointer to sample a; null otherwise. */
+const double* lk_view(const lk_channel* ch, int64_t a, int64_t b);
 /* Marks bad[i] for frames centred at c0 + j*hop, j = j0 .. j1-1 (i = j - j0),
    that reach a non-finite sample: one within R of the centre. pos is
    scratch. */
@@ -92,14 +96,30 @@ void lk_diff(const double* x, const double* starts, int32_t nf, int32_t w, const
 void lk_diff_path(const double* x, const double* starts, int32_t nf, int32_t w, const double* lags,
                   ptrdiff_t lag_step, int32_t nl, double* d, double* p, bool avx2);
 
-/* decimate.cpp: xc(m) for m = 0 .. nc-1 from seg, the full-rate samples
-   m0*q - h .. (m0 + nc - 1)*q + h (seglen = (nc + ntap_cols - 2)*q + 2h + 1
-   when q > 1). scratch holds ntap_cols*nc + ... doubles. */
-void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc, std::vector<double>* scratch);
+/* An allocator that leaves new doubles unset: a work array is always
+   written before it is read, so growing it need not clear it first (the
+   clearing was a pass over fresh memory at every call). */
+template <typename T> struct lk_uninit : std::allocator<T> {
+    template <typename U> struct rebind {
+        typedef lk_uninit<U> other;
+    };
+    lk_uninit() noexcept {}
+    template <typename U> lk_uninit(const lk_uninit<U>&) noexcept {}
+    template <typename U> void construct(U*) noexcept {}
+    template <typename U, typename A> void construct(U* p, A&& a) { ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)); }
+};
+typedef std::vector<double, lk_uninit<double> > lk_buf;
+
+/* decimate.cpp: xc(m) for m = 0 .. nc-1 from seg, the seglen =
+   (nc - 1)*q + 2h + 1 full-rate samples m0*q - h .. (m0 + nc - 1)*q + h
+   (q > 1); the taps past them meet zeros. scratch holds
+   (nc + ntap_cols - 1)*q doubles. */
+void lk_decimate(const lk_geometry* g, const double* seg, int64_t seglen, int64_t nc, double* xc,
+                 lk_buf* scratch);
 
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
-    std::vector<double> seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
+    lk_buf seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
     std::vector<int64_t> pos, todo, ctr, fb;
     std::vector<int32_t> order;
     std::vector<unsigned char> bad;
