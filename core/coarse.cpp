@@ -116,14 +116,16 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
     const double* xc;
     if (q > 1) {
         const int64_t a = m0 * q - g->h, b = (m1 - 1) * q + g->h + 1;
-        const double* seg = lk_view(ch, a, b);
-        if (!seg) {
+        const double* base = lk_view_all(ch);
+        w->xc.resize(static_cast<size_t>(nc));
+        if (base) {
+            const int64_t n = ch->x->n;
+            lk_decimate(g, base, a, a < 0 ? -a : 0, (b < n ? b : n) - a, nc, w->xc.data(), &w->dec);
+        } else {
             w->seg.resize(static_cast<size_t>(b - a));
             lk_read(ch, a, b, w->seg.data());
-            seg = w->seg.data();
+            lk_decimate(g, w->seg.data(), 0, 0, b - a, nc, w->xc.data(), &w->dec);
         }
-        w->xc.resize(static_cast<size_t>(nc));
-        lk_decimate(g, seg, b - a, nc, w->xc.data(), &w->dec);
         xc = w->xc.data();
     } else {
         xc = lk_view(ch, m0, m1);

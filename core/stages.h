@@ -81,8 +81,10 @@ void lk_scan_channel(const lk_signal* x, int64_t c, lk_channel* ch);
 void lk_read(const lk_channel* ch, int64_t a, int64_t b, double* out);
 /* Samples a .. b-1 in place when reading them would only copy them (doubles
    one after another, all finite, scale 1, a .. b-1 inside the signal): a
-   pointer to sample a; null otherwise. */
+   pointer to sample a; null otherwise. lk_view_all: sample 0 of such a
+   channel whatever its length, or null. */
 const double* lk_view(const lk_channel* ch, int64_t a, int64_t b);
+const double* lk_view_all(const lk_channel* ch);
 /* Marks bad[i] for frames centred at c0 + j*hop, j = j0 .. j1-1 (i = j - j0),
    that reach a non-finite sample: one within R of the centre. pos is
    scratch. */
@@ -110,12 +112,12 @@ template <typename T> struct lk_uninit : std::allocator<T> {
 };
 typedef std::vector<double, lk_uninit<double> > lk_buf;
 
-/* decimate.cpp: xc(m) for m = 0 .. nc-1 from seg, the seglen =
-   (nc - 1)*q + 2h + 1 full-rate samples m0*q - h .. (m0 + nc - 1)*q + h
-   (q > 1); the taps past them meet zeros. scratch holds
-   (nc + ntap_cols - 1)*q doubles. */
-void lk_decimate(const lk_geometry* g, const double* seg, int64_t seglen, int64_t nc, double* xc,
-                 lk_buf* scratch);
+/* decimate.cpp: xc(m) for m = 0 .. nc-1 from the full-rate samples
+   m0*q - h .. (m0 + nc - 1)*q + h: sample o of that segment (o from 0) is
+   src[off + o] for lo <= o < hi and 0 elsewhere (q > 1; the taps past the
+   segment meet zeros too). scratch holds a block's transposed samples. */
+void lk_decimate(const lk_geometry* g, const double* src, int64_t off, int64_t lo, int64_t hi, int64_t nc,
+                 double* xc, lk_buf* scratch);
 
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
