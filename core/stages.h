@@ -28,7 +28,7 @@ static const double lk_loud = 0.95;     /* quantile of frame levels taken as the
 static const double lk_temp = 0.3;      /* scale of the path margin in the voicing probability */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
 static const int64_t lk_chunk = 256;     /* frames per chunk of the coarse pass */
-static const int64_t lk_finechunk = 1024; /* frames per chunk of the fine pass */
+static const int64_t lk_finechunk = 256;  /* frames per chunk of the fine pass */
 enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
 
 /* The design of the analysis for a rate and options: everything but the
