@@ -27,7 +27,7 @@ static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below 
 static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
 static const double lk_temp = 0.3;      /* scale of the path margin in the voicing probability */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
-static const int64_t lk_chunk = 256;     /* frames per chunk of the coarse pass */
+static const int64_t lk_chunk = 128;     /* frames per chunk of the coarse pass */
 static const int64_t lk_finechunk = 256;  /* frames per chunk of the fine pass */
 enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
 
