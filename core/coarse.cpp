@@ -116,18 +116,24 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
     const double* xc;
     if (q > 1) {
         const int64_t a = m0 * q - g->h, b = (m1 - 1) * q + g->h + 1;
-        // The taps of the last column reach q-1 samples past b (times 0).
-        const int64_t len = (nc + g->ntap_cols - 1) * q;
-        w->seg.resize(static_cast<size_t>(len));
-        lk_read(ch, a, b, w->seg.data());
-        for (int64_t k = b - a; k < len; k++) w->seg[k] = 0.0;
+        const double* base = lk_view_all(ch);
         w->xc.resize(static_cast<size_t>(nc));
-        lk_decimate(g, w->seg.data(), nc, w->xc.data(), &w->dec);
+        if (base) {
+            const int64_t n = ch->x->n;
+            lk_decimate(g, base, a, a < 0 ? -a : 0, (b < n ? b : n) - a, nc, w->xc.data(), &w->dec);
+        } else {
+            w->seg.resize(static_cast<size_t>(b - a));
+            lk_read(ch, a, b, w->seg.data());
+            lk_decimate(g, w->seg.data(), 0, 0, b - a, nc, w->xc.data(), &w->dec);
+        }
         xc = w->xc.data();
     } else {
-        w->seg.resize(static_cast<size_t>(nc));
-        lk_read(ch, m0, m1, w->seg.data());
-        xc = w->seg.data();
+        xc = lk_view(ch, m0, m1);
+        if (!xc) {
+            w->seg.resize(static_cast<size_t>(nc));
+            lk_read(ch, m0, m1, w->seg.data());
+            xc = w->seg.data();
+        }
     }
 
     // Block sums at every coarse lag, lag 0 (the level) first.

@@ -28,37 +28,57 @@ static inline void outputs(const double* bq, int32_t q, int32_t ncol, const doub
     }
 }
 
-static void all_outputs(const double* bq, int32_t q, int32_t ncol, const double* st, int64_t cols, int64_t nc,
-                        double* xc)
+/* Outputs m0 .. m0+nb-1 for blocks of 64: the samples they reach,
+   transposed into st (rows of cols = nb + ncol - 1 elements), then summed.
+   Sample o of the segment is src[off + o] for lo <= o < hi, 0 elsewhere. */
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+static inline void blocks(const double* bq, int32_t q, int32_t ncol, const double* src, int64_t off, int64_t lo,
+                          int64_t hi, int64_t nc, double* st, double* xc)
 {
-    for (int64_t m0 = 0; m0 < nc; m0 += 64) outputs(bq, q, ncol, st, cols, m0, nc - m0 < 64 ? nc - m0 : 64, xc + m0);
+    for (int64_t m0 = 0; m0 < nc; m0 += 64) {
+        const int64_t nb = nc - m0 < 64 ? nc - m0 : 64, cols = nb + ncol - 1;
+        const int64_t o0 = m0 * q;
+        if (o0 >= lo && o0 + cols * q <= hi) {
+            const double* s = src + (off + o0);
+            for (int64_t i = 0; i < cols; i++)
+                for (int32_t p = 0; p < q; p++) st[p * cols + i] = s[i * q + p];
+        } else {
+            for (int64_t i = 0; i < cols; i++)
+                for (int32_t p = 0; p < q; p++) {
+                    const int64_t o = o0 + i * q + p;
+                    st[p * cols + i] = o >= lo && o < hi ? src[off + o] : 0.0;
+                }
+        }
+        outputs(bq, q, ncol, st, cols, 0, nb, xc + m0);
+    }
+}
+
+static void all_blocks(const double* bq, int32_t q, int32_t ncol, const double* src, int64_t off, int64_t lo,
+                       int64_t hi, int64_t nc, double* st, double* xc)
+{
+    blocks(bq, q, ncol, src, off, lo, hi, nc, st, xc);
 }
 
 #ifdef LAGKIT_X86_AVX2
-LAGKIT_AVX2 static void all_outputs_avx2(const double* bq, int32_t q, int32_t ncol, const double* st, int64_t cols,
-                                         int64_t nc, double* xc)
+LAGKIT_AVX2 static void all_blocks_avx2(const double* bq, int32_t q, int32_t ncol, const double* src, int64_t off,
+                                        int64_t lo, int64_t hi, int64_t nc, double* st, double* xc)
 {
-    for (int64_t m0 = 0; m0 < nc; m0 += 64) outputs(bq, q, ncol, st, cols, m0, nc - m0 < 64 ? nc - m0 : 64, xc + m0);
+    blocks(bq, q, ncol, src, off, lo, hi, nc, st, xc);
 }
 #endif
 
-void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc, std::vector<double>* scratch)
+void lk_decimate(const lk_geometry* g, const double* src, int64_t off, int64_t lo, int64_t hi, int64_t nc,
+                 double* xc, lk_buf* scratch)
 {
     const int32_t q = g->q, ncol = g->ntap_cols;
-    const double* bq = g->bq.data();
-    // The samples laid out q a column, transposed: row p holds seg(i*q + p)
-    // for every column i, so that neighbouring outputs read neighbouring
-    // elements and run side by side.
-    const int64_t cols = nc + ncol - 1;
-    scratch->resize(static_cast<size_t>(cols * q));
-    double* st = scratch->data();
-    for (int64_t i = 0; i < cols; i++)
-        for (int32_t p = 0; p < q; p++) st[p * cols + i] = seg[i * q + p];
+    scratch->resize(static_cast<size_t>((64 + ncol - 1) * q));
 #ifdef LAGKIT_X86_AVX2
     if (have_avx2()) {
-        all_outputs_avx2(bq, q, ncol, st, cols, nc, xc);
+        all_blocks_avx2(g->bq.data(), q, ncol, src, off, lo, hi, nc, scratch->data(), xc);
         return;
     }
 #endif
-    all_outputs(bq, q, ncol, st, cols, nc, xc);
+    all_blocks(g->bq.data(), q, ncol, src, off, lo, hi, nc, scratch->data(), xc);
 }

@@ -39,8 +39,12 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
             if (k == 0 || s < a) a = s;
             if (k == 0 || e > b) b = e;
         }
-        w->seg.resize(static_cast<size_t>(b - a));
-        lk_read(ch, a, b, w->seg.data());
+        const double* seg = lk_view(ch, a, b);
+        if (!seg) {
+            w->seg.resize(static_cast<size_t>(b - a));
+            lk_read(ch, a, b, w->seg.data());
+            seg = w->seg.data();
+        }
         for (int64_t k = 0; k < nt; k++) {
             const int64_t c = w->ctr[pos[k]];
             w->starts[k] = static_cast<double>(g->c0 + w->todo[pos[k]] * g->hop -
@@ -49,7 +53,7 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
         }
         w->d.resize(static_cast<size_t>(nl) * nt);
         w->p.resize(static_cast<size_t>(nl) * nt);
-        lk_diff(w->seg.data(), w->starts.data(), static_cast<int32_t>(nt), static_cast<int32_t>(g->win),
+        lk_diff(seg, w->starts.data(), static_cast<int32_t>(nt), static_cast<int32_t>(g->win),
                 w->lags.data(), nl, nl, w->d.data(), w->p.data(), 1);
         int64_t moving = 0;
         for (int64_t k = 0; k < nt; k++) {

@@ -79,6 +79,21 @@ void lk_read(const lk_channel* ch, int64_t a, int64_t b, double* out)
     for (int64_t k = ib > a ? ib : a; k < b; k++) out[k - a] = 0.0;
 }
 
+const double* lk_view(const lk_channel* ch, int64_t a, int64_t b)
+{
+    const lk_signal* x = ch->x;
+    if (x->type != lk_double || x->sample_stride != 1 || !ch->all_finite || ch->scale != 1.0 || a < 0 || b > x->n)
+        return NULL;
+    return static_cast<const double*>(x->data) + ch->c * x->channel_stride + a;
+}
+
+const double* lk_view_all(const lk_channel* ch)
+{
+    const lk_signal* x = ch->x;
+    if (x->type != lk_double || x->sample_stride != 1 || !ch->all_finite || ch->scale != 1.0) return NULL;
+    return static_cast<const double*>(x->data) + ch->c * x->channel_stride;
+}
+
 void lk_mark_bad(const lk_channel* ch, int64_t c0, int64_t hop, int64_t R, int64_t j0, int64_t j1,
                  unsigned char* bad, std::vector<int64_t>* pos)
 {

@@ -27,8 +27,8 @@ static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below 
 static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
 static const double lk_temp = 0.3;      /* scale of the path margin in the voicing probability */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
-static const int64_t lk_chunk = 256;     /* frames per chunk of the coarse pass */
-static const int64_t lk_finechunk = 1024; /* frames per chunk of the fine pass */
+static const int64_t lk_chunk = 128;     /* frames per chunk of the coarse pass */
+static const int64_t lk_finechunk = 256;  /* frames per chunk of the fine pass */
 enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
 
 /* The design of the analysis for a rate and options: everything but the
@@ -79,6 +79,12 @@ void lk_scan_channel(const lk_signal* x, int64_t c, lk_channel* ch);
 /* Samples a .. b-1 of the channel into out: zero outside the signal and in
    place of non-finite samples, every other sample times scale. */
 void lk_read(const lk_channel* ch, int64_t a, int64_t b, double* out);
+/* Samples a .. b-1 in place when reading them would only copy them (doubles
+   one after another, all finite, scale 1, a .. b-1 inside the signal): a
+   pointer to sample a; null otherwise. lk_view_all: sample 0 of such a
+   channel whatever its length, or null. */
+const double* lk_view(const lk_channel* ch, int64_t a, int64_t b);
+const double* lk_view_all(const lk_channel* ch);
 /* Marks bad[i] for frames centred at c0 + j*hop, j = j0 .. j1-1 (i = j - j0),
    that reach a non-finite sample: one within R of the centre. pos is
    scratch. */
@@ -92,14 +98,30 @@ void lk_diff(const double* x, const double* starts, int32_t nf, int32_t w, const
 void lk_diff_path(const double* x, const double* starts, int32_t nf, int32_t w, const double* lags,
                   ptrdiff_t lag_step, int32_t nl, double* d, double* p, bool avx2);
 
-/* decimate.cpp: xc(m) for m = 0 .. nc-1 from seg, the full-rate samples
-   m0*q - h .. (m0 + nc - 1)*q + h (seglen = (nc + ntap_cols - 2)*q + 2h + 1
-   when q > 1). scratch holds ntap_cols*nc + ... doubles. */
-void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc, std::vector<double>* scratch);
+/* An allocator that leaves new doubles unset: a work array is always
+   written before it is read, so growing it need not clear it first (the
+   clearing was a pass over fresh memory at every call). */
+template <typename T> struct lk_uninit : std::allocator<T> {
+    template <typename U> struct rebind {
+        typedef lk_uninit<U> other;
+    };
+    lk_uninit() noexcept {}
+    template <typename U> lk_uninit(const lk_uninit<U>&) noexcept {}
+    template <typename U> void construct(U*) noexcept {}
+    template <typename U, typename A> void construct(U* p, A&& a) { ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)); }
+};
+typedef std::vector<double, lk_uninit<double> > lk_buf;
+
+/* decimate.cpp: xc(m) for m = 0 .. nc-1 from the full-rate samples
+   m0*q - h .. (m0 + nc - 1)*q + h: sample o of that segment (o from 0) is
+   src[off + o] for lo <= o < hi and 0 elsewhere (q > 1; the taps past the
+   segment meet zeros too). scratch holds a block's transposed samples. */
+void lk_decimate(const lk_geometry* g, const double* src, int64_t off, int64_t lo, int64_t hi, int64_t nc,
+                 double* xc, lk_buf* scratch);
 
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
-    std::vector<double> seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
+    lk_buf seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
     std::vector<int64_t> pos, todo, ctr, fb;
     std::vector<int32_t> order;
     std::vector<unsigned char> bad;

@@ -88,7 +88,9 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
                           int32_t threads, work_pool* pool, double* f0, double* ap, double* pv)
 {
     const size_t n = static_cast<size_t>(nf);
-    std::vector<double> v(n * lk_ncand), ll(n * lk_ncand), e(n), u(n), b(n), m(n), lagc(n), tmp;
+    // Every element of these is written before it is read: grown unset.
+    lk_buf v(n * lk_ncand), ll(n * lk_ncand), e(n), u(n), b(n), m(n), lagc(n);
+    std::vector<double> tmp;
     std::vector<unsigned char> bad(n);
     channel_job job;
     job.g = g;
@@ -107,7 +109,8 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     // then the path over all frames.
     lk_unvoiced_strength(e.data(), bad.data(), nf, u.data(), &tmp);
     {
-        std::vector<double> a(n * (lk_ncand + 1)), bk(6 * (lk_ncand + 1));
+        lk_buf a(n * (lk_ncand + 1));
+        std::vector<double> bk(6 * (lk_ncand + 1));
         lk_path(v.data(), ll.data(), u.data(), lk_ncand, nf, lk_jump, lk_vuc, a.data(), bk.data(), b.data(), m.data());
     }
     lk_voicing(m.data(), b.data(), nf, pv);
