@@ -4,8 +4,16 @@
 // sum of the nbc blocks nearest its own place: d/p per frame and lag, and
 // the frame's level.
 #include "stages.h"
+#include "sys.h"
 
 #include <math.h>
+
+/* A body compiled into both a plain and an AVX2 function. */
+#if defined(__GNUC__) || defined(__clang__)
+#define LAGKIT_INLINE_ANY inline __attribute__((always_inline))
+#else
+#define LAGKIT_INLINE_ANY inline
+#endif
 
 /* First block of the window of the frame centred at ctr for lag L: the
    window and its lagged copy centred on the frame, to the nearest block. */
@@ -15,6 +23,81 @@ static int64_t first_block(const lk_geometry* g, double ctr, double lag)
 }
 
 static double coarse_lag(const lk_geometry* g, int32_t i) { return i == 0 ? 0.0 : g->clo + i - 1; }
+
+/* fb[lo+1 .. hi-1] from fb[lo] and fb[hi]: the first block never rises with
+   the lag (every step of its formula keeps the order), so where both ends
+   agree so does everything between them. */
+static void fill_blocks(const lk_geometry* g, double ctr, int32_t lo, int32_t hi, int64_t* fb)
+{
+    if (hi - lo < 2) return;
+    if (fb[lo] == fb[hi]) {
+        for (int32_t i = lo + 1; i < hi; i++) fb[i] = fb[lo];
+        return;
+    }
+    const int32_t mid = lo + (hi - lo) / 2;
+    fb[mid] = first_block(g, ctr, coarse_lag(g, mid));
+    fill_blocks(g, ctr, lo, mid, fb);
+    fill_blocks(g, ctr, mid, hi, fb);
+}
+
+/* d/p of frames j0 .. j0+nfc-1 at every coarse lag (into w->a) and their
+   levels e, from the block sums db, pb of blocks b0 on. The first block
+   falls in steps as the lag grows: runs of lags share it, and their sums
+   run side by side (each sum still taken block by block in order). */
+static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0,
+                                          const double* db, const double* pb, lk_work* w, double* e)
+{
+    const int32_t ncl = g->ncl, na = ncl - 1;
+    int64_t* fb = w->fb.data();
+    double* __restrict dsum = w->d.data();
+    double* __restrict psum = w->p.data();
+    for (int64_t jj = 0; jj < nfc; jj++) {
+        const double ctr = static_cast<double>(g->c0 + (j0 + jj) * g->hop);
+        fb[0] = first_block(g, ctr, coarse_lag(g, 0));
+        fb[ncl - 1] = first_block(g, ctr, coarse_lag(g, ncl - 1));
+        fill_blocks(g, ctr, 0, ncl - 1, fb);
+        for (int32_t i = 0; i < ncl;) {
+            int32_t i1 = i + 1;
+            while (i1 < ncl && fb[i1] == fb[i]) i1++;
+            const ptrdiff_t off = static_cast<ptrdiff_t>(fb[i] - b0) * ncl;
+            const double* __restrict dp = db + off;
+            const double* __restrict pp = pb + off;
+            for (int32_t k = i; k < i1; k++) {
+                dsum[k] = dp[k];
+                psum[k] = pp[k];
+            }
+            for (int64_t t = 1; t < g->nbc; t++) {
+                const double* __restrict dt = dp + t * ncl;
+                const double* __restrict pt = pp + t * ncl;
+                for (int32_t k = i; k < i1; k++) {
+                    dsum[k] = dsum[k] + dt[k];
+                    psum[k] = psum[k] + pt[k];
+                }
+            }
+            i = i1;
+        }
+        e[jj] = psum[0] / (2 * g->cwin);
+        double* __restrict aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
+        for (int32_t k = 1; k < ncl; k++) {
+            const double r = dsum[k] / psum[k];
+            aj[k - 1] = psum[k] == 0 ? 1.0 : r;
+        }
+    }
+}
+
+static void window_sums_plain(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0, const double* db,
+                              const double* pb, lk_work* w, double* e)
+{
+    window_sums(g, j0, nfc, b0, db, pb, w, e);
+}
+
+#ifdef LAGKIT_X86_AVX2
+LAGKIT_AVX2 static void window_sums_avx2(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0, const double* db,
+                                         const double* pb, lk_work* w, double* e)
+{
+    window_sums(g, j0, nfc, b0, db, pb, w, e);
+}
+#endif
 
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
                unsigned char* bad)
@@ -60,23 +143,14 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
             pb, 1);
 
     // Each frame's window: the sum of its nbc blocks, taken in order.
-    const int32_t na = ncl - 1;
-    w->a.resize(static_cast<size_t>(na) * nfc);
-    for (int64_t jj = 0; jj < nfc; jj++) {
-        const double ctr = static_cast<double>(g->c0 + (j0 + jj) * g->hop);
-        double* aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
-        for (int32_t i = 0; i < ncl; i++) {
-            const int64_t s = first_block(g, ctr, coarse_lag(g, i)) - b0;
-            const double* dp = db + i + s * ncl;
-            const double* pp = pb + i + s * ncl;
-            double d = dp[0], p = pp[0];
-            for (int64_t t = 1; t < g->nbc; t++) {
-                d = d + dp[t * ncl];
-                p = p + pp[t * ncl];
-            }
-            if (i == 0) e[jj] = p / (2 * g->cwin);
-            else aj[i - 1] = p == 0 ? 1.0 : d / p;
-        }
-    }
+    w->a.resize(static_cast<size_t>(ncl - 1) * nfc);
+    w->fb.resize(static_cast<size_t>(ncl));
+    w->d.resize(static_cast<size_t>(ncl));
+    w->p.resize(static_cast<size_t>(ncl));
+#ifdef LAGKIT_X86_AVX2
+    if (have_avx2()) window_sums_avx2(g, j0, nfc, b0, db, pb, w, e);
+    else
+#endif
+        window_sums_plain(g, j0, nfc, b0, db, pb, w, e);
     lk_mark_bad(ch, g->c0, g->hop, g->R, j0, j1, bad, &w->pos);
 }

@@ -7,7 +7,6 @@
 
 #include <math.h>
 
-#include <algorithm>
 
 /* Per dip in w->dips: score, lag, sort key. */
 enum { dip_score, dip_lag, dip_key, dip_fields };
@@ -80,11 +79,20 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
             nd++;
         }
         if (nd == 0) continue;
+        // Stable insertion sort by key (a NaN key last): dips are few.
         int32_t* o = w->order.data();
-        std::stable_sort(o, o + nd, [dips](int32_t x, int32_t y) {
-            const double kx = dips[dip_fields * x + dip_key], ky = dips[dip_fields * y + dip_key];
-            return kx < ky || (ky != ky && kx == kx);
-        });
+        for (int32_t x = 1; x < nd; x++) {
+            const int32_t ox = o[x];
+            const double kx = dips[dip_fields * ox + dip_key];
+            int32_t y = x;
+            while (y > 0) {
+                const double ky = dips[dip_fields * o[y - 1] + dip_key];
+                if (!(kx < ky || (ky != ky && kx == kx))) break;
+                o[y] = o[y - 1];
+                y--;
+            }
+            o[y] = ox;
+        }
         const int32_t keep = nd < lk_ncand ? nd : lk_ncand;
         for (int32_t k = 0; k < keep; k++) {
             const double* dp = dips + dip_fields * o[k];

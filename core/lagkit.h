@@ -74,6 +74,10 @@ bool lk_set_option(lk_options* opt, int32_t i, double value, bool empty, lk_face
    Hop, Window, Voicing"). */
 void lk_option_list(lk_face face, char* buf, size_t size);
 
+/* One line of help for option i as face spells it: "Lowest: lowest
+   fundamental searched for, in Hz (> 0); default 50". */
+void lk_option_help(int32_t i, lk_face face, char* buf, size_t size);
+
 /* The failures a face meets while reading options, worded once:
    lk_fault_pairs     a name without a value;
    lk_fault_not_name  option number `index` (from 1) is not a name;

@@ -64,6 +64,19 @@ void lk_option_list(lk_face face, char* buf, size_t size)
     }
 }
 
+void lk_option_help(int32_t i, lk_face face, char* buf, size_t size)
+{
+    if (size == 0) return;
+    buf[0] = '\0';
+    if (i < 0 || i >= lk_option_count) return;
+    const lk_option_info& o = lk_option_table[i];
+    char name[32];
+    lk_option_name(i, face, name, sizeof name);
+    lk_append(buf, size, "%s: %s", name, o.help);
+    if (o.unit[0]) lk_append(buf, size, ", in %s", o.unit);
+    lk_append(buf, size, " (%s); default %s", o.range, o.def_text);
+}
+
 /* "NaN", "Inf", "-Inf" or the shortest form of v, as Octave's num2str. */
 static void describe_number(double v, char* buf, size_t size)
 {

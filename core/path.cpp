@@ -17,26 +17,27 @@
    with A(s, 0) = S(s, 0), Bk(s, nf-1) = 0, each maximum taken over s' in
    the order 0, 1, .., K keeping the first of equal values. */
 
-/* Strength and log-period of state s in frame j. */
-static double strength(const double* v, const double* u, int32_t k, int32_t s, int64_t j)
+/* Strengths st[0..k] and log-periods lp[0..k] of the states of frame j. */
+static void frame_states(const double* v, const double* ll, const double* u, int32_t k, int64_t j, double* st,
+                         double* lp)
 {
-    return s == 0 ? u[j] : v[static_cast<ptrdiff_t>(k) * j + s - 1];
+    st[0] = u[j];
+    lp[0] = 0.0;
+    const double* vj = v + static_cast<ptrdiff_t>(k) * j;
+    const double* lj = ll + static_cast<ptrdiff_t>(k) * j;
+    for (int32_t s = 1; s <= k; s++) {
+        st[s] = vj[s - 1];
+        lp[s] = vj[s - 1] == -HUGE_VAL ? 0.0 : lj[s - 1];
+    }
 }
 
-static double log_period(const double* v, const double* ll, int32_t k, int32_t s, int64_t j)
-{
-    if (s == 0) return 0.0;
-    const ptrdiff_t e = static_cast<ptrdiff_t>(k) * j + s - 1;
-    return v[e] == -HUGE_VAL ? 0.0 : ll[e];
-}
-
-/* Cost of going from state a of frame ja to state b of frame jb. */
-static double cost(const double* v, const double* ll, int32_t k, int32_t a, int64_t ja, int32_t b, int64_t jb,
-                   double jump, double vuc)
+/* Cost of going from state a (log-period la) to state b (lb) of the next
+   frame. */
+static inline double cost(int32_t a, double la, int32_t b, double lb, double jump, double vuc)
 {
     if (a == 0 && b == 0) return 0.0;
     if (a == 0 || b == 0) return vuc;
-    return jump * fabs(log_period(v, ll, k, b, jb) - log_period(v, ll, k, a, ja));
+    return jump * fabs(lb - la);
 }
 
 /* The larger of m and c as the maximum keeps it: c replaces m only when
@@ -47,32 +48,49 @@ void lk_path(const double* v, const double* ll, const double* u, int32_t k, int6
              double* a, double* bk, double* b, double* m)
 {
     const ptrdiff_t ns = static_cast<ptrdiff_t>(k) + 1;
-    for (int32_t s = 0; s <= k; s++) a[s] = strength(v, u, k, s, 0);
-    for (int64_t j = 1; j < nf; j++)
+    double* sp = bk + 2 * ns; // states of one frame and of the next
+    double* lpp = bk + 3 * ns;
+    double* sc = bk + 4 * ns;
+    double* lpc = bk + 5 * ns;
+    if (nf == 0) return;
+    frame_states(v, ll, u, k, 0, sc, lpc);
+    for (int32_t s = 0; s <= k; s++) a[s] = sc[s];
+    for (int64_t j = 1; j < nf; j++) {
+        for (int32_t s = 0; s <= k; s++) lpp[s] = lpc[s];
+        frame_states(v, ll, u, k, j, sc, lpc);
+        const double* prev = a + ns * (j - 1);
         for (int32_t s = 0; s <= k; s++) {
-            const double* prev = a + ns * (j - 1);
-            double best = prev[0] - cost(v, ll, k, 0, j - 1, s, j, jump, vuc);
+            double best = prev[0] - cost(0, lpp[0], s, lpc[s], jump, vuc);
             for (int32_t f = 1; f <= k; f++) {
-                const double c = prev[f] - cost(v, ll, k, f, j - 1, s, j, jump, vuc);
+                const double c = prev[f] - cost(f, lpp[f], s, lpc[s], jump, vuc);
                 if (better(c, best)) best = c;
             }
-            a[ns * j + s] = strength(v, u, k, s, j) + best;
+            a[ns * j + s] = sc[s] + best;
         }
+    }
 
-    // Backward, one frame at a time: next holds Bk of frame j+1, cur of j.
+    // Backward, one frame at a time: next holds Bk of frame j+1, cur of j;
+    // sp, lpp the states of frame j+1, sc, lpc those of frame j.
     double* next = bk;
     double* cur = bk + ns;
     for (int32_t s = 0; s <= k; s++) cur[s] = 0.0;
+    frame_states(v, ll, u, k, nf - 1, sc, lpc);
     for (int64_t j = nf - 1; j >= 0; j--) {
-        if (j < nf - 1)
+        if (j < nf - 1) {
             for (int32_t s = 0; s <= k; s++) {
-                double best = (next[0] + strength(v, u, k, 0, j + 1)) - cost(v, ll, k, s, j, 0, j + 1, jump, vuc);
+                sp[s] = sc[s];
+                lpp[s] = lpc[s];
+            }
+            frame_states(v, ll, u, k, j, sc, lpc);
+            for (int32_t s = 0; s <= k; s++) {
+                double best = (next[0] + sp[0]) - cost(s, lpc[s], 0, lpp[0], jump, vuc);
                 for (int32_t t = 1; t <= k; t++) {
-                    const double c = (next[t] + strength(v, u, k, t, j + 1)) - cost(v, ll, k, s, j, t, j + 1, jump, vuc);
+                    const double c = (next[t] + sp[t]) - cost(s, lpc[s], t, lpp[t], jump, vuc);
                     if (better(c, best)) best = c;
                 }
                 cur[s] = best;
             }
+        }
         const double* aj = a + ns * j;
         const double tu = aj[0] + cur[0];
         int32_t pick = 0;
@@ -92,4 +110,3 @@ void lk_path(const double* v, const double* ll, const double* u, int32_t k, int6
         cur = t;
     }
 }
-

@@ -100,7 +100,7 @@ void lk_decimate(const lk_geometry* g, const double* seg, int64_t nc, double* xc
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
     std::vector<double> seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
-    std::vector<int64_t> pos, todo, ctr;
+    std::vector<int64_t> pos, todo, ctr, fb;
     std::vector<int32_t> order;
     std::vector<unsigned char> bad;
 };
@@ -119,7 +119,7 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
 /* path.cpp: framepath's kernel. b[j] is the 1-based voiced state with the
    best whole-path score at frame j (0 when none is finite), m[j] that score
    minus the unvoiced state's (m may be null). a is scratch of (k+1)*nf
-   doubles, bk of 2*(k+1). */
+   doubles, bk of 6*(k+1). */
 void lk_path(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump, double vuc,
              double* a, double* bk, double* b, double* m);
 

@@ -107,7 +107,7 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     // then the path over all frames.
     lk_unvoiced_strength(e.data(), bad.data(), nf, u.data(), &tmp);
     {
-        std::vector<double> a((n + 0) * (lk_ncand + 1)), bk(2 * (lk_ncand + 1));
+        std::vector<double> a(n * (lk_ncand + 1)), bk(6 * (lk_ncand + 1));
         lk_path(v.data(), ll.data(), u.data(), lk_ncand, nf, lk_jump, lk_vuc, a.data(), bk.data(), b.data(), m.data());
     }
     lk_voicing(m.data(), b.data(), nf, pv);

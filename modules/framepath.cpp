@@ -76,7 +76,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     if (nf == 0) return;
     // Scratch from the host, released when the call ends.
     double* a = static_cast<double*>(mxCalloc(static_cast<size_t>((static_cast<int64_t>(k) + 1) * nf), sizeof(double)));
-    double* bk = static_cast<double*>(mxCalloc(2 * (static_cast<size_t>(k) + 1), sizeof(double)));
+    double* bk = static_cast<double*>(mxCalloc(6 * (static_cast<size_t>(k) + 1), sizeof(double)));
 
     // Do the job.
     lk_path(v, ll, u, k, nf, mxGetPr(prhs[in_jump])[0], mxGetPr(prhs[in_vuc])[0], a, bk, mxGetPr(mb), m);

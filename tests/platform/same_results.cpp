@@ -65,6 +65,15 @@ Array filled(Rng& r, size_t m, size_t n, bool finite = false)
     return harness::dbl(m, n, v);
 }
 
+// A row of characters, as a host holds them (16-bit units).
+Array text(const std::string& t)
+{
+    Array a = harness::of_class(lkh_char, 1, t.size());
+    uint16_t* c = static_cast<uint16_t*>(lkh_real(a.get()));
+    for (size_t i = 0; i < t.size(); i++) c[i] = static_cast<unsigned char>(t[i]);
+    return a;
+}
+
 struct Call {
     std::vector<Array> arrays;
     std::vector<const mxArray*> in;
@@ -167,6 +176,29 @@ const std::map<std::string, generator>& generators()
              c.add(harness::dbl(size_t(nl), per_frame ? size_t(nf) : 1, lags));
              c.nlhs = r.between(0, 2);
          }},
+        {"lagkit_track", [](Rng& r, Call& c) {
+             // A random period repeated with a little noise (every sample
+             // exact), now and then a NaN; a few calls with a wrong rate.
+             const double rates[] = {3000, 8000, 16000, 44100};
+             const double fs = r.chance(3) ? -1 : rates[r.below(4)];
+             const int n = r.chance(10) ? r.between(0, 900) : r.between(900, 5000), nch = r.between(1, 2);
+             const int period = r.between(6, 300);
+             std::vector<double> base(static_cast<size_t>(period)), x(size_t(n) * nch);
+             for (double& b : base) b = r.between(-1024, 1024) / 1024.0;
+             for (size_t e = 0; e < x.size(); e++)
+                 x[e] = r.chance(1) ? NAN : base[e % size_t(period)] + r.between(-64, 64) / 4096.0;
+             c.add(harness::dbl(size_t(n), size_t(nch), x));
+             c.add(harness::scalar(fs));
+             if (r.chance(40)) {
+                 c.add(text("Lowest"));
+                 c.add(harness::scalar(r.between(40, 300)));
+             }
+             if (r.chance(30)) {
+                 c.add(text("hop"));
+                 c.add(harness::scalar(r.between(1, 20) / 1000.0));
+             }
+             c.nlhs = r.between(0, 4);
+         }},
         {"framepath", [](Rng& r, Call& c) {
              int k = r.between(0, 6), nf = r.between(0, 30);
              std::vector<double> v(size_t(k) * nf), ll(v.size()), u(static_cast<size_t>(nf));
@@ -201,6 +233,25 @@ void put_doubles(std::ostream& o, const char* tag, const mxArray* a)
     o << '\n';
 }
 
+// The tracker's outputs to 11 significant digits: it calls the C library's
+// exp, log, log2 and log10, which differ in the last bit between some
+// platforms' libraries (32-bit glibc's exp, for one), so its results agree
+// across builds to rounding, with the same unvoiced frames (NaN), rather
+// than bit for bit.
+void put_rounded(std::ostream& o, const mxArray* a)
+{
+    o << "tracked " << mxGetM(a) << 'x' << mxGetN(a);
+    const double* p = mxGetPr(a);
+    const size_t count = lkh_data_bytes(a) / sizeof(double);
+    char text[40];
+    for (size_t i = 0; p && i < count; i++) {
+        if (p[i] != p[i]) std::snprintf(text, sizeof text, "NaN");
+        else std::snprintf(text, sizeof text, "%.10e", p[i]);
+        o << ' ' << text;
+    }
+    o << '\n';
+}
+
 std::string escaped(const std::string& s)
 {
     std::string e;
@@ -230,7 +281,10 @@ int run(const std::string& path, const std::string& modules)
                 << " printed " << escaped(res.printed) << '\n';
             for (const Array& a : c.arrays) put_doubles(out, "in", a.get());
             for (size_t i = 0; i < res.out.size(); i++)
-                if (res.out[i]) put_doubles(out, "out", res.out[i].get());
+                if (res.out[i]) {
+                    if (name == "lagkit_track") put_rounded(out, res.out[i].get());
+                    else put_doubles(out, "out", res.out[i].get());
+                }
         }
     }
     return out ? 0 : 2;

@@ -15,13 +15,15 @@
 
 namespace {
 
+const double kPi = 3.14159265358979323846;
+
 std::vector<double> tone(double f, double fs, int64_t n, double noise, unsigned seed)
 {
     std::mt19937 gen(seed);
     std::normal_distribution<double> g(0.0, 1.0);
     std::vector<double> x(static_cast<size_t>(n));
     for (int64_t k = 0; k < n; k++)
-        x[k] = std::sin(2 * M_PI * f * k / fs) + 0.5 * std::sin(4 * M_PI * f * k / fs + 1) + noise * g(gen);
+        x[k] = std::sin(2 * kPi * f * k / fs) + 0.5 * std::sin(4 * kPi * f * k / fs + 1) + noise * g(gen);
     return x;
 }
 
@@ -106,6 +108,19 @@ TEST(CoreOptions, TableNamesAndLookupPerFace)
     char small[8];
     lk_option_name(0, lk_face_shell, small, sizeof small);
     EXPECT_STREQ(small, "--lowes");
+}
+
+TEST(CoreOptions, HelpLinesFromTheTable)
+{
+    char buf[200];
+    lk_option_help(0, lk_face_matlab, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Lowest: lowest fundamental searched for, in Hz (> 0); default 50");
+    lk_option_help(4, lk_face_shell, buf, sizeof buf);
+    EXPECT_STREQ(buf, "--voicing: a frame is voiced where pv >= Voicing (0 to 1); default 0.5");
+    lk_option_help(3, lk_face_python, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf).substr(0, 8), "window: ");
+    lk_option_help(9, lk_face_python, buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
 }
 
 TEST(CoreOptions, SetOptionAcceptsFiniteValuesAndEmptyWhereTheTableSays)

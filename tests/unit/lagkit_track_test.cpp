@@ -11,6 +11,8 @@ using namespace lagkit_test;
 
 namespace {
 
+const double kPi = 3.14159265358979323846;
+
 const std::string mod = "lagkit_track";
 
 Array text(const std::string& s)
@@ -24,7 +26,7 @@ Array text(const std::string& s)
 Array tone(size_t n, double f, double fs)
 {
     std::vector<double> v(n);
-    for (size_t k = 0; k < n; k++) v[k] = std::sin(2 * M_PI * f * k / fs);
+    for (size_t k = 0; k < n; k++) v[k] = std::sin(2 * kPi * f * k / fs);
     return col(v);
 }
 
