@@ -389,8 +389,8 @@ function [S, t, f] = spectrogram_db(x, fs, top)
   S = zeros(numel(bins), numel(starts));
   for k = 1:50:numel(starts)
     j = k:min(k + 49, numel(starts));
-    spec = fft(bsxfun(@times, x(bsxfun(@plus, (1:n)', starts(j))), w), nfft);
-    S(:, j) = 10 * log10(abs(spec(bins, :)) .^ 2 + 1e-20);
+    frames_fft = fft(bsxfun(@times, x(bsxfun(@plus, (1:n)', starts(j))), w), nfft);
+    S(:, j) = 10 * log10(abs(frames_fft(bins, :)) .^ 2 + 1e-20);
   end
   t = (starts + n / 2) / fs;
   f = (bins - 1) * fs / nfft;
