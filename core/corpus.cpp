@@ -359,21 +359,6 @@ static void show_progress(pool* p, int64_t total_files, int64_t offset, int64_t 
     (void)ignored;
 }
 
-static std::string tsv_field(const std::string& s)
-{
-    std::string o;
-    for (char c : s) {
-        switch (c) {
-        case '\\': o += "\\\\"; break;
-        case '\t': o += "\\t"; break;
-        case '\n': o += "\\n"; break;
-        case '\r': o += "\\r"; break;
-        default: o.push_back(c);
-        }
-    }
-    return o;
-}
-
 static const char* status_name(lk_status s)
 {
     return s == lk_status_done ? "done" : s == lk_status_skipped ? "skipped" : "failed";
@@ -552,8 +537,8 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
         } else {
             res->failed++;
         }
-        text += std::string(status_name(j.status)) + "\t" + tsv_field(it.input) + "\t" + tsv_field(it.output) + "\t" +
-                tsv_field(store->reasons[k]) + "\n";
+        text += std::string(status_name(j.status)) + "\t" + eng_escape(it.input) + "\t" + eng_escape(it.output) + "\t" +
+                eng_escape(store->reasons[k]) + "\n";
     }
     std::vector<eng_out_file> sfile(1);
     sfile[0].name = summary;

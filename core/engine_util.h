@@ -29,6 +29,10 @@ std::string eng_absolute(const std::string& path);
 std::string eng_dirname(const std::string& path);  /* "/a/b" -> "/a"; "/a" -> "/" */
 std::string eng_basename(const std::string& path); /* "/a/b.wav" -> "b.wav" */
 std::string eng_join(const std::string& folder, const std::string& name);
+/* A field of the engine's tab-separated files (records, summaries) with
+   backslash, tab, newline and carriage return escaped, and back. */
+std::string eng_escape(const std::string& v);
+std::string eng_unescape(const std::string& v);
 /* path below root as a relative path; false when it does not lie below. */
 bool eng_relative(const std::string& path, const std::string& root, std::string* rel);
 /* Creates folder and its parents (mode 0777 before umask). false with the

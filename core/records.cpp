@@ -15,33 +15,11 @@
 
 static std::string folder_of(const std::string& outdir) { return eng_join(outdir, ".lagkit"); }
 
-// A field with backslash, tab, newline and carriage return escaped.
+// A field, escaped, after a tab.
 static void put_field(std::string* s, const std::string& v)
 {
-    s->push_back('\t');
-    for (char c : v) {
-        switch (c) {
-        case '\\': s->append("\\\\"); break;
-        case '\t': s->append("\\t"); break;
-        case '\n': s->append("\\n"); break;
-        case '\r': s->append("\\r"); break;
-        default: s->push_back(c);
-        }
-    }
-}
-
-static std::string unescape(const std::string& v)
-{
-    std::string s;
-    for (size_t i = 0; i < v.size(); i++) {
-        if (v[i] == '\\' && i + 1 < v.size()) {
-            const char c = v[++i];
-            s.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
-        } else {
-            s.push_back(v[i]);
-        }
-    }
-    return s;
+    s->push_back('	');
+    s->append(eng_escape(v));
 }
 
 static void put_int(std::string* s, long long v) { put_field(s, std::to_string(v)); }
@@ -129,11 +107,11 @@ bool eng_record_parse(const std::string& line, eng_record* r)
         i = j + 1;
     }
     if (f.size() < 11 || f[0] != "R1") return false;
-    r->output = unescape(f[1]);
-    r->input = unescape(f[2]);
+    r->output = eng_unescape(f[1]);
+    r->input = eng_unescape(f[2]);
     size_t k = 3;
     if (!get_id(f, &k, &r->in_id, &r->in_digest)) return false;
-    r->key = unescape(f[k++]);
+    r->key = eng_unescape(f[k++]);
     char* end = NULL;
     r->seconds = strtod(f[k].c_str(), &end);
     if (*end != '\0') return false;
@@ -142,7 +120,7 @@ bool eng_record_parse(const std::string& line, eng_record* r)
     if (!to_ll(f[k++], &n) || n < 1 || n > 1000000 || f.size() != k + 6 * static_cast<size_t>(n)) return false;
     r->outs.resize(static_cast<size_t>(n));
     for (eng_record_out& o : r->outs) {
-        o.name = unescape(f[k++]);
+        o.name = eng_unescape(f[k++]);
         if (!get_id(f, &k, &o.id, &o.digest)) return false;
     }
     return true;

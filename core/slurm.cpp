@@ -119,20 +119,6 @@ struct shard_state {
     std::vector<std::string> failures; // "input: reason"
 };
 
-static std::string unescape_tsv(const std::string& v)
-{
-    std::string s;
-    for (size_t i = 0; i < v.size(); i++) {
-        if (v[i] == '\\' && i + 1 < v.size()) {
-            const char c = v[++i];
-            s.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
-        } else {
-            s.push_back(v[i]);
-        }
-    }
-    return s;
-}
-
 static void split_tabs(const std::string& line, std::vector<std::string>* f)
 {
     f->clear();
@@ -180,7 +166,7 @@ static void load_shards(const std::string& run, int shards, int64_t nfiles, std:
             if (f[0] == "skipped") s.skipped++;
             if (f[0] == "failed") {
                 s.failed++;
-                s.failures.push_back(unescape_tsv(f[1]) + ": " + unescape_tsv(f[3]));
+                s.failures.push_back(eng_unescape(f[1]) + ": " + eng_unescape(f[3]));
             }
         }
     }

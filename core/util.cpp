@@ -102,6 +102,35 @@ std::string eng_join(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
+std::string eng_escape(const std::string& v)
+{
+    std::string s;
+    for (char c : v) {
+        switch (c) {
+        case '\\': s += "\\\\"; break;
+        case '\t': s += "\\t"; break;
+        case '\n': s += "\\n"; break;
+        case '\r': s += "\\r"; break;
+        default: s.push_back(c);
+        }
+    }
+    return s;
+}
+
+std::string eng_unescape(const std::string& v)
+{
+    std::string s;
+    for (size_t i = 0; i < v.size(); i++) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            const char c = v[++i];
+            s.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
+        } else {
+            s.push_back(v[i]);
+        }
+    }
+    return s;
+}
+
 bool eng_relative(const std::string& path, const std::string& root, std::string* rel)
 {
     if (root == "/") {
