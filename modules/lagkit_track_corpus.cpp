@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "engine_args.h"
 #include "frame.h"
 
 enum { in_inputs, in_outdir, in_opts };
@@ -22,29 +23,6 @@ static void fail(const char* what, const char* text)
     snprintf(id, sizeof id, "lagkit:track_corpus:%s", what);
     // Octave puts "lagkit_track_corpus: " before the text itself.
     mexErrMsgIdAndTxt(id, "%s", text);
-}
-
-// A row of text (char row or empty char); false otherwise.
-static bool text_of(const mxArray* a, std::string* s)
-{
-    if (!mxIsChar(a) || (mxGetM(a) > 1 && mxGetNumberOfElements(a) > 0)) return false;
-    const size_t n = mxGetNumberOfElements(a) + 1;
-    std::vector<char> buf(n * 4 + 1);
-    if (mxGetString(a, buf.data(), buf.size()) != 0) return false;
-    *s = buf.data();
-    return true;
-}
-
-static bool scalar_of(const mxArray* a, double* v)
-{
-    if (mxGetNumberOfElements(a) != 1 || mxIsComplex(a) || mxIsSparse(a)) return false;
-    if (mxIsLogical(a)) {
-        *v = mxGetLogicals(a)[0] ? 1 : 0;
-        return true;
-    }
-    if (!mxIsNumeric(a)) return false;
-    *v = mxGetScalar(a);
-    return true;
 }
 
 static mxArray* cell_of(const std::vector<std::string>& v)

@@ -7,7 +7,10 @@
 #include <string.h>
 #include <strings.h>
 
+#include <string>
+
 #include "engine.h"
+#include "engine_args.h"
 #include "frame.h"
 
 enum { in_in, in_out, in_opts };
@@ -21,26 +24,6 @@ static void fail(const char* what, const char* text)
     mexErrMsgIdAndTxt(id, "%s", text);
 }
 
-// A row of text (char row or empty char), copied into buf; false otherwise.
-static bool text_of(const mxArray* a, char* buf, size_t size)
-{
-    if (!mxIsChar(a) || (mxGetM(a) > 1 && mxGetNumberOfElements(a) > 0)) return false;
-    return mxGetString(a, buf, size) == 0;
-}
-
-// A real scalar, numeric or logical.
-static bool scalar_of(const mxArray* a, double* v)
-{
-    if (mxGetNumberOfElements(a) != 1 || mxIsComplex(a) || mxIsSparse(a)) return false;
-    if (mxIsLogical(a)) {
-        *v = mxGetLogicals(a)[0] ? 1 : 0;
-        return true;
-    }
-    if (!mxIsNumeric(a)) return false;
-    *v = mxGetScalar(a);
-    return true;
-}
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     // Check the arguments, before anything is read.
@@ -52,12 +35,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         fail("usage", "at most 2 outputs: [written, info]");
         return;
     }
-    static char in[8192], out[8192], name[64], value[64];
-    if (!text_of(prhs[in_in], in, sizeof in) || !*in) {
+    std::string in, out, name, value;
+    if (!text_of(prhs[in_in], &in) || in.empty()) {
         fail("in", "IN should be a file name");
         return;
     }
-    if (!text_of(prhs[in_out], out, sizeof out) || !*out) {
+    if (!text_of(prhs[in_out], &out) || out.empty()) {
         fail("out", "OUT should be a file name");
         return;
     }
@@ -73,25 +56,25 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     lk_default_options(&opt);
     for (int i = in_opts; i < nrhs; i += 2) {
         char msg[600];
-        if (!text_of(prhs[i], name, sizeof name) || !*name) {
+        if (!text_of(prhs[i], &name) || name.empty()) {
             snprintf(msg, sizeof msg, "option names should be text (argument %d)", i + 1);
             fail("options", msg);
             return;
         }
         const mxArray* v = prhs[i + 1];
-        if (strcasecmp(name, "Format") == 0) {
-            if (!text_of(v, value, sizeof value) || !lk_format_from_name(value, &w.format)) {
+        if (strcasecmp(name.c_str(), "Format") == 0) {
+            if (!text_of(v, &value) || !lk_format_from_name(value.c_str(), &w.format)) {
                 snprintf(msg, sizeof msg, "'Format' should be one of: %s", lk_format_names());
                 fail("format", msg);
                 return;
             }
-        } else if (strcasecmp(name, "Unvoiced") == 0) {
-            if (!text_of(v, value, sizeof value) || (strcasecmp(value, "empty") != 0 && strcasecmp(value, "nan") != 0)) {
+        } else if (strcasecmp(name.c_str(), "Unvoiced") == 0) {
+            if (!text_of(v, &value) || (strcasecmp(value.c_str(), "empty") != 0 && strcasecmp(value.c_str(), "nan") != 0)) {
                 fail("unvoiced", "'Unvoiced' should be one of: empty, nan");
                 return;
             }
-            w.unvoiced_nan = strcasecmp(value, "nan") == 0;
-        } else if (strcasecmp(name, "Exact") == 0) {
+            w.unvoiced_nan = strcasecmp(value.c_str(), "nan") == 0;
+        } else if (strcasecmp(name.c_str(), "Exact") == 0) {
             double e;
             if (!scalar_of(v, &e) || isnan(e)) {
                 fail("exact", "'Exact' should be true or false");
@@ -99,11 +82,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
             }
             w.exact = e != 0;
         } else {
-            const int32_t k = lk_find_option(name, lk_face_matlab);
+            const int32_t k = lk_find_option(name.c_str(), lk_face_matlab);
             if (k < 0) {
                 char list[160];
                 lk_option_list(lk_face_matlab, list, sizeof list);
-                snprintf(msg, sizeof msg, "unknown option '%s'; the options are Format, Unvoiced, Exact, %s", name, list);
+                snprintf(msg, sizeof msg, "unknown option '%s'; the options are Format, Unvoiced, Exact, %s", name.c_str(), list);
                 fail("unknownOption", msg);
                 return;
             }
@@ -123,7 +106,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
             }
         }
     }
-    if (strcmp(out, "-") == 0) {
+    if (out == "-") {
         fail("out", "OUT should be a file name");
         return;
     }
@@ -132,7 +115,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     lk_file_info info;
     lk_names written;
     lk_error err;
-    if (!lk_track_file(in, out, &w, &opt, 0, lk_face_matlab, &info, &written, &err)) {
+    if (!lk_track_file(in.c_str(), out.c_str(), &w, &opt, 0, lk_face_matlab, &info, &written, &err)) {
         fail(err.id, err.text);
         return;
     }
