@@ -55,7 +55,7 @@ export LAGKIT_STRESS_CALLS=${LAGKIT_STRESS_CALLS:-150}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export runtime logs
-export paths="addpath('$root/$dir/octave'); addpath('$root/tests/octave'); addpath('$root/toolbox'); addpath('$root/examples'); addpath('$root/tests/accuracy'); addpath('$root/tests/reference');"
+export paths="addpath('$root/$dir/octave'); addpath('$root/tests/octave'); addpath('$root/toolbox'); addpath('$root/examples'); addpath('$root/tests/accuracy');"
 run_one() {
   if LD_PRELOAD="$runtime" octave-cli --norc --no-history --quiet \
        --eval "$paths exit (run_octave_test ('$1'))" >"$logs/$1.log" 2>&1; then
