@@ -2,7 +2,10 @@
 // sample type that holds the file's samples exactly (16-bit and narrower
 // as int16, 24- and 32-bit integers as int32, floats and decoded lossy
 // formats as single, doubles as double), read straight into one buffer
-// that the tracker takes as it is.
+// that the tracker takes as it is. A file of ordinary size is read into
+// memory with one read and decoded from there (its digest taken from the
+// same bytes), instead of libsndfile's many small reads and seeks and a
+// second pass for the digest.
 #include "engine_util.h"
 
 #include <errno.h>
@@ -113,14 +116,105 @@ bool eng_audio_probe(const std::string& path, eng_audio* a, std::string* reason)
     return true;
 }
 
+// A file's bytes in memory as libsndfile's virtual file.
+struct mem_file {
+    const unsigned char* p;
+    sf_count_t n, at;
+};
+
+static sf_count_t mem_length(void* u) { return static_cast<mem_file*>(u)->n; }
+
+static sf_count_t mem_seek(sf_count_t offset, int whence, void* u)
+{
+    mem_file* m = static_cast<mem_file*>(u);
+    const sf_count_t from = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->n : 0;
+    if ((offset < 0 && from + offset < 0) || (offset > 0 && offset > SF_COUNT_MAX - from)) return -1;
+    m->at = from + offset;
+    return m->at;
+}
+
+static sf_count_t mem_read(void* to, sf_count_t count, void* u)
+{
+    mem_file* m = static_cast<mem_file*>(u);
+    if (count <= 0 || m->at >= m->n) return 0;
+    const sf_count_t k = count < m->n - m->at ? count : m->n - m->at;
+    memcpy(to, m->p + m->at, static_cast<size_t>(k));
+    m->at += k;
+    return k;
+}
+
+static sf_count_t mem_write(const void*, sf_count_t, void*) { return 0; }
+
+static sf_count_t mem_tell(void* u) { return static_cast<mem_file*>(u)->at; }
+
+/* Files up to this size are read whole into memory first. */
+static const int64_t mem_read_limit = int64_t(64) << 20;
+
+// Reads up to n bytes of fd from its start into p; the count read, or -1.
+static int64_t read_whole(int fd, unsigned char* p, int64_t n)
+{
+    int64_t have = 0;
+    while (have < n) {
+        const ssize_t k = pread(fd, p + have, static_cast<size_t>(n - have), static_cast<off_t>(have));
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (k == 0) break;
+        have += k;
+    }
+    return have;
+}
+
 bool eng_audio_read(const std::string& path, bool digest, eng_audio* a, std::string* reason)
 {
     memset(a, 0, sizeof *a);
-    int fd;
-    SF_INFO info;
-    SNDFILE* sf = open_sound(path, &fd, &info, reason);
-    if (!sf) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = "cannot read: " + eng_errno_text(errno);
+        return false;
+    }
     eng_fstat_id(fd, &a->id);
+    // The bytes in memory where the file is of ordinary size.
+    unsigned char* bytes = NULL;
+    mem_file mem = {NULL, 0, 0};
+    if (a->id.size >= 0 && a->id.size <= mem_read_limit) {
+        bytes = static_cast<unsigned char*>(malloc(a->id.size > 0 ? static_cast<size_t>(a->id.size) : 1));
+        if (bytes) {
+            const int64_t got = read_whole(fd, bytes, a->id.size);
+            if (got < 0) {
+                *reason = "cannot read: " + eng_errno_text(errno);
+                free(bytes);
+                close(fd);
+                return false;
+            }
+            mem.p = bytes;
+            mem.n = got;
+            if (digest) a->digest = eng_digest_all(bytes, static_cast<size_t>(got));
+        }
+    }
+    SF_INFO info;
+    memset(&info, 0, sizeof info);
+    SNDFILE* sf;
+    if (bytes) {
+        SF_VIRTUAL_IO io = {mem_length, mem_seek, mem_read, mem_write, mem_tell};
+        sf = sf_open_virtual(&io, SFM_READ, &info, &mem);
+    } else {
+        sf = sf_open_fd(fd, SFM_READ, &info, 0);
+    }
+    if (!sf) {
+        *reason = std::string("cannot read: ") + sf_strerror(NULL);
+        free(bytes);
+        close(fd);
+        return false;
+    }
+    if (info.channels < 1 || !(info.samplerate > 0)) {
+        *reason = "cannot read: no channels or no sampling rate";
+        sf_close(sf);
+        free(bytes);
+        close(fd);
+        return false;
+    }
     a->nch = info.channels;
     a->rate = info.samplerate;
     a->type = type_of(info.format);
@@ -161,7 +255,8 @@ bool eng_audio_read(const std::string& path, bool digest, eng_audio* a, std::str
         ok = false;
     }
     sf_close(sf);
-    if (ok && digest && !eng_digest_fd(fd, &a->digest)) {
+    free(bytes);
+    if (ok && digest && !mem.p && !eng_digest_fd(fd, &a->digest)) {
         *reason = "cannot read: " + eng_errno_text(errno);
         ok = false;
     }

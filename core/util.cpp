@@ -9,6 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
+#include <new>
+
 bool eng_fail(lk_error* err, const char* id, const char* fmt, ...)
 {
     if (!err) return false;
@@ -245,13 +248,18 @@ uint64_t eng_digest_all(const void* data, size_t n)
 bool eng_digest_fd(int fd, uint64_t* digest)
 {
     // Whole blocks (the last one short), as eng_digest_all splits a text.
-    std::vector<unsigned char> buf(eng_digest_block);
+    // The block is not cleared: every byte digested is read first.
+    std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[eng_digest_block]);
+    if (!buf) {
+        errno = ENOMEM;
+        return false;
+    }
     uint64_t h = 0;
     off_t at = 0;
     for (bool first = true;; first = false) {
         size_t have = 0;
-        while (have < buf.size()) {
-            const ssize_t k = pread(fd, buf.data() + have, buf.size() - have, at + static_cast<off_t>(have));
+        while (have < eng_digest_block) {
+            const ssize_t k = pread(fd, buf.get() + have, eng_digest_block - have, at + static_cast<off_t>(have));
             if (k < 0) {
                 if (errno == EINTR) continue;
                 return false;
@@ -260,9 +268,9 @@ bool eng_digest_fd(int fd, uint64_t* digest)
             have += static_cast<size_t>(k);
         }
         if (have == 0 && !first) break;
-        h = eng_digest(buf.data(), have, h);
+        h = eng_digest(buf.get(), have, h);
         at += static_cast<off_t>(have);
-        if (have < buf.size()) break;
+        if (have < eng_digest_block) break;
     }
     *digest = h;
     return true;
