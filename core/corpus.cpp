@@ -210,7 +210,12 @@ struct pool {
     std::atomic<int64_t> failed{0};
     std::condition_variable done_cv;
     int32_t workers_left;
+    // Stopping: the interrupt count at the start, and the face's own stop.
+    int mark;
+    std::atomic<int> stopped{0};
 };
+
+static bool stopping(const pool* p) { return p->stopped.load() != 0 || eng_interrupt_count() != p->mark; }
 
 static void track_one(pool* p, job* j, int32_t threads)
 {
@@ -235,7 +240,7 @@ static void track_one(pool* p, job* j, int32_t threads)
     const uint64_t in_digest = a.digest;
     const int64_t nch = a.nch;
     eng_audio_free(&a);
-    if (eng_interrupted()) {
+    if (stopping(p)) {
         j->status = lk_status_failed;
         j->reason = "interrupted";
         return;
@@ -304,7 +309,7 @@ static void worker(pool* p)
             p->free_tokens -= take;
             p->bytes_left -= bytes;
         }
-        if (eng_interrupted()) {
+        if (stopping(p)) {
             j->status = lk_status_failed;
             j->reason = "interrupted";
         } else {
@@ -364,9 +369,16 @@ static const char* status_name(lk_status s)
     return s == lk_status_done ? "done" : s == lk_status_skipped ? "skipped" : "failed";
 }
 
+// Whether the run was asked to stop before its pool starts.
+static bool stop_asked(const lk_run_options* opt, int mark)
+{
+    return eng_interrupt_count() != mark || (opt->stop && opt->stop(opt->stop_ctx));
+}
+
 bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
 {
     const double t0 = eng_now();
+    const int mark = eng_interrupt_count();
     memset(res, 0, sizeof *res);
     if (!opt->outdir || !*opt->outdir) return eng_fail(err, "outdir", "no output folder named");
     if (opt->shard_n < 1 || opt->shard_k < 1 || opt->shard_k > opt->shard_n)
@@ -386,6 +398,7 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     std::vector<eng_item> items;
     std::string root;
     if (!eng_list_recordings(opt, &items, &root, err)) return false;
+    if (stop_asked(opt, mark)) return eng_fail(err, "interrupted", "interrupted before any recording was tracked");
     const std::string outdir = eng_absolute(opt->outdir);
     const std::string summary = opt->summary ? eng_absolute(opt->summary) : eng_join(outdir, "lagkit-summary.tsv");
     {
@@ -404,6 +417,7 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     for (size_t i = 0; i < items.size(); i++)
         mine[i] = static_cast<int64_t>(i % static_cast<size_t>(opt->shard_n)) == opt->shard_k - 1;
     if (!eng_name_outputs(&items, mine, root, outdir, summary, opt->write.format, threads, err)) return false;
+    if (stop_asked(opt, mark)) return eng_fail(err, "interrupted", "interrupted before any recording was tracked");
 
     // The output folders, made and written to before any tracking.
     std::string why;
@@ -461,6 +475,8 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     std::stable_sort(p.order.begin(), p.order.end(),
                      [&](size_t a, size_t b) { return items[jobs[a].item].bytes > items[jobs[b].item].bytes; });
 
+    p.mark = mark;
+    if (stop_asked(opt, mark)) p.stopped = 1;
     p.opt = opt;
     p.items = &items;
     p.jobs = &jobs;
@@ -490,8 +506,15 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     {
         std::unique_lock<std::mutex> lock(p.m);
         double last = eng_now();
+        const int wait_ms = opt->stop ? 100 : tty ? 250 : 1000;
         while (p.workers_left > 0) {
-            p.done_cv.wait_for(lock, std::chrono::milliseconds(tty ? 250 : 1000));
+            p.done_cv.wait_for(lock, std::chrono::milliseconds(wait_ms));
+            if (opt->stop && !p.stopped) {
+                lock.unlock();
+                if (opt->stop(opt->stop_ctx)) p.stopped = 1;
+                lock.lock();
+                if (p.workers_left == 0) break;
+            }
             const double now = eng_now();
             if (opt->progress && p.workers_left > 0 && now - t0 > 2 && (tty || now - last >= 10)) {
                 lock.unlock();
@@ -516,6 +539,7 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     res->store = store;
     res->nfiles = static_cast<int64_t>(n);
     res->summary = store->summary.c_str();
+    const bool interrupted = stopping(&p);
     std::string text = "status\tinput\toutput\treason\n";
     for (size_t k = 0; k < n; k++) {
         const job& j = jobs[k];
@@ -539,6 +563,17 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
         }
         text += std::string(status_name(j.status)) + "\t" + eng_escape(it.input) + "\t" + eng_escape(it.output) + "\t" +
                 eng_escape(store->reasons[k]) + "\n";
+    }
+    // An interrupted run writes no summary: its existence says the run
+    // finished.
+    if (interrupted) {
+        eng_temp_end();
+        res->wall = eng_now() - t0;
+        int64_t left = 0;
+        for (const job& j : jobs)
+            if (j.status == lk_status_failed && j.reason == "interrupted") left++;
+        return eng_fail(err, "interrupted", "interrupted: %lld of %lld recordings not tracked",
+                        static_cast<long long>(left), static_cast<long long>(jobs.size()));
     }
     std::vector<eng_out_file> sfile(1);
     sfile[0].name = summary;

@@ -94,6 +94,12 @@ struct lk_run_options {
     lk_write_options write;
     lk_options tracker; /* as given: NaN for a default */
     lk_face face;       /* how messages spell the tracker's options */
+    /* Asked on the thread that called lk_run, between its stages and about
+       ten times a second while the pool works (NULL: never): nonzero stops
+       the run as lk_run_interrupt does. For a face whose host reports an
+       interrupt by a flag (Octave's Ctrl-C, Python's signals). */
+    int (*stop)(void* ctx);
+    void* stop_ctx;
 };
 
 /* Every option at its default: csv, rounded, every thread, progress off,
@@ -130,15 +136,19 @@ struct lk_run_result {
    summary or the run's own folder, is an error naming both), the output
    folders (created, and checked writable), and the temporaries of killed
    runs into outdir (removed). Returns false with err set when the run
-   could not start (nothing tracked; res empty) or when the summary could
-   not be written (res filled); true otherwise, whatever became of each
-   file. Failed files carry their reason. */
+   could not start (nothing tracked; res empty), when it was interrupted
+   (id "interrupted"; res filled, no summary written) or when the summary
+   could not be written (res filled); true otherwise, whatever became of
+   each file. Failed files carry their reason. */
 bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err);
 void lk_run_free(lk_run_result* res);
 
-/* Sets by a signal handler (or another thread) to stop a run: the files
-   being tracked are abandoned with nothing left under their names, and
-   lk_run returns with them failed ("interrupted"). Async-signal-safe. */
+/* Called by a signal handler (or another thread) to stop the runs in
+   progress: files not yet started, and those being tracked, are failed
+   ("interrupted") with nothing left under their names; a file whose
+   output is being written completes with its record. lk_run then returns
+   false with the id "interrupted". A call before a run starts does not
+   stop that run. Async-signal-safe. */
 void lk_run_interrupt(void);
 
 /* Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the

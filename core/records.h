@@ -82,7 +82,9 @@ bool eng_name_outputs(std::vector<eng_item>* items, const std::vector<char>& min
                      const std::string& outdir, const std::string& summary, lk_format format, int32_t threads,
                      lk_error* err);
 
-bool eng_interrupted(void);
+/* How many times lk_run_interrupt was called (or a signal came) in this
+   process: a run that sees the count move since its start stops. */
+int eng_interrupt_count(void);
 
 /* An option of the engine ("list", "root", "summary", "shard", "jobs",
    "outdir") as the face spells it in messages ("--list", "'List'"). */

@@ -82,11 +82,13 @@ static void disarm(int i)
     if (i >= 0) slots[i].state.store(0);
 }
 
-static volatile sig_atomic_t interrupted = 0;
+// Interrupts asked for so far: a run stops when the count moves while it
+// runs (a lock-free atomic, safe in a signal handler).
+static std::atomic<int> interrupts{0};
 
 static void on_signal(int sig)
 {
-    interrupted = 1;
+    interrupts.fetch_add(1);
     for (int i = 0; i < n_slots; i++)
         if (slots[i].state.load() == 2) unlink(slots[i].path);
     signal(sig, SIG_DFL);
@@ -103,9 +105,9 @@ void lk_install_signal_cleanup(void)
     for (int s : sigs) sigaction(s, &sa, NULL);
 }
 
-void lk_run_interrupt(void) { interrupted = 1; }
+void lk_run_interrupt(void) { interrupts.fetch_add(1); }
 
-bool eng_interrupted(void) { return interrupted != 0; }
+int eng_interrupt_count(void) { return interrupts.load(); }
 
 // ---- the registry: outdir/.lagkit/runs/<tag>, locked while the run lives,
 // one line per temporary it creates.

@@ -14,6 +14,15 @@
 #include "engine_args.h"
 #include "frame.h"
 
+#ifdef HAVE_OCTAVE
+// Octave's Ctrl-C raises octave_interrupt_state, from its signal handler,
+// while this call runs; the run polls it and stops (MATLAB has no such
+// flag in its API: there a run goes to its end).
+#include <quit.h>
+
+static int octave_interrupt(void*) { return octave_interrupt_state > 0; }
+#endif
+
 enum { in_inputs, in_outdir, in_opts };
 enum { out_report };
 
@@ -171,6 +180,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     opt.list = have_list ? list.c_str() : NULL;
     opt.root = have_root ? root.c_str() : NULL;
     opt.summary = have_summary ? summary.c_str() : NULL;
+#ifdef HAVE_OCTAVE
+    opt.stop = octave_interrupt;
+#endif
     lk_run_result res;
     lk_error err;
     const bool ok = lk_run(&opt, &res, &err);

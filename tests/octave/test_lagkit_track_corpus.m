@@ -119,3 +119,62 @@
 %! unwind_protect_cleanup
 %!   remove_folder (d);
 %! end_unwind_protect
+
+%!test
+%! ## Ctrl-C: SIGINT to an Octave running lagkit_track_corpus stops the run
+%! ## within moments with lagkit:track_corpus:interrupted, leaves no
+%! ## temporary and no summary, and a rerun skips what was done and tracks
+%! ## the rest (200 links to one 60 s recording: far more than the moment
+%! ## the signal takes to come)
+%! if (ispc ())
+%!   return;
+%! endif
+%! d = fresh_folder ();
+%! unwind_protect
+%!   corpus = fullfile (d, "corpus");
+%!   mkdir (corpus);
+%!   fs = 16000;
+%!   t = (0:60*fs-1)' / fs;
+%!   tone = fullfile (d, "tone.wav");
+%!   audiowrite (tone, 0.3 * sin (2*pi*150*t*[1 2 3]) * [1; 0.5; 0.3], fs);
+%!   for k = 1:200
+%!     symlink (tone, fullfile (corpus, sprintf ("t%03d.wav", k)));
+%!   endfor
+%!   out = fullfile (d, "out");
+%!   child = fullfile (d, "child.m");
+%!   log = fullfile (d, "child.log");
+%!   fid = fopen (child, "w");
+%!   fprintf (fid, "addpath ('%s');\n", fileparts (which ("lagkit_track_corpus")));
+%!   fprintf (fid, "try\n  lagkit_track_corpus ('%s', '%s', 'Jobs', 1, 'Progress', false);\n", corpus, out);
+%!   fprintf (fid, "  disp ('finished');\ncatch err\n  disp (err.identifier);\n  disp (err.message);\nend\n");
+%!   fclose (fid);
+%!   octave = fullfile (OCTAVE_HOME (), "bin", "octave-cli");
+%!   [~, pid] = system (sprintf ("'%s' --norc --no-history --quiet '%s' > '%s' 2>&1 & echo $!", octave, child, log));
+%!   pid = strtrim (pid);
+%!   ## the signal once the run is under way: its first output is there
+%!   t0 = tic ();
+%!   while (! isfile (fullfile (out, "t001.csv")) && toc (t0) < 60)
+%!     pause (0.05);
+%!   endwhile
+%!   system (["kill -INT " pid]);
+%!   t1 = tic ();
+%!   while (system (["kill -0 " pid " 2>/dev/null"]) == 0 && toc (t1) < 30)
+%!     pause (0.05);
+%!   endwhile
+%!   took = toc (t1);
+%!   text = fileread (log);
+%!   assert (took < 5, "the child took %.1f s to stop: %s", took, text);
+%!   assert (! isempty (strfind (text, "lagkit:track_corpus:interrupted")), text);
+%!   assert (! isempty (strfind (text, "recordings not tracked")), text);
+%!   [~, parts] = system (sprintf ("find '%s' -name '*.part'", out));
+%!   assert (parts, "");
+%!   assert (! isfile (fullfile (out, "lagkit-summary.tsv")));
+%!   made = dir (fullfile (out, "*.csv"));
+%!   assert (numel (made) >= 1 && numel (made) < 200, "%d outputs", numel (made));
+%!   r = lagkit_track_corpus (corpus, out, "Progress", false, "Jobs", 3);
+%!   assert (numel (r.skipped), numel (made));
+%!   assert (numel (r.done), 200 - numel (made));
+%!   assert (isempty (r.failed));
+%! unwind_protect_cleanup
+%!   remove_folder (d);
+%! end_unwind_protect
