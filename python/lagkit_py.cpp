@@ -351,6 +351,17 @@ static py::tuple track_file(py::bytes path, py::bytes out, py::handle format, bo
     return py::make_tuple(names, info.rate, info.channels, info.samples, info.frames, info.seconds);
 }
 
+// Asked by a running lk_run on the thread that called it, about ten times
+// a second, with the GIL released: runs Python's signal handlers (in the
+// main thread only, as Python does), so that Ctrl-C's KeyboardInterrupt,
+// or any exception a handler raises, stops the run; the exception is
+// raised when the run returns.
+static int python_stop(void*)
+{
+    py::gil_scoped_acquire locked;
+    return PyErr_CheckSignals() != 0;
+}
+
 static std::string optional_bytes(py::handle v) { return v.is_none() ? std::string() : v.cast<std::string>(); }
 
 // track_corpus(inputs, out, jobs, format, exact, unvoiced_nan, root, list,
@@ -379,6 +390,7 @@ static py::tuple track_corpus(std::vector<std::string> inputs, py::bytes out, in
     ro.write.unvoiced_nan = unvoiced_nan;
     read_options(given, &ro.tracker, "track_corpus");
     ro.face = lk_face_python;
+    ro.stop = python_stop;
     lk_run_result res;
     lk_error err;
     bool ok;
@@ -388,6 +400,10 @@ static py::tuple track_corpus(std::vector<std::string> inputs, py::bytes out, in
     }
     if (!ok) {
         lk_run_free(&res);
+        // A signal handler's exception (KeyboardInterrupt), as Python
+        // raises it; an interrupt from elsewhere as KeyboardInterrupt too.
+        if (PyErr_Occurred()) throw py::error_already_set();
+        if (std::string(err.id) == "interrupted") throw_error(PyExc_KeyboardInterrupt, err.id, err.text, "track_corpus");
         throw_engine(err, "track_corpus");
     }
     static const char* const status[] = {"done", "skipped", "failed"};

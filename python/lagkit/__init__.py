@@ -220,6 +220,11 @@ reported with its reason. Returns CorpusResult(done, skipped, failed,
 files, seconds, wall, summary), files a list of FileStatus(status, input,
 output, reason, seconds).
 
+Ctrl-C (or any exception a signal handler raises) stops the run within a
+moment: files being written are completed, the rest are left for the next
+call, no summary is written, and the exception (KeyboardInterrupt) is
+raised.
+
 Errors (the run could not start, or its summary could not be written):
 OSError for folders and files, ValueError for options; the text after
 "lagkit.track_corpus: ", the identifier "lagkit:track_corpus:<what>".

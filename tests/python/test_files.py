@@ -139,3 +139,51 @@ def test_corpus_errors(tmp_path):
     with pytest.raises(OSError) as e:
         lagkit.track_corpus(tmp_path / "x.wav", tmp_path / "file")
     assert str(e.value).startswith("lagkit.track_corpus: ")
+
+
+def interruptible_corpus(tmp_path):
+    """200 links to one 60 s recording: a run of many seconds on one
+    thread, far longer than the moment an interrupt takes."""
+    tone = tmp_path / "tone.wav"
+    t = np.arange(60 * 16000) / 16000
+    write_wav(tone, np.round(9000 * np.sin(2 * np.pi * 150 * t)).astype(np.int16), 16000)
+    src = tmp_path / "rec"
+    src.mkdir()
+    for k in range(200):
+        os.symlink(tone, src / ("t%03d.wav" % k))
+    return src
+
+
+def test_ctrl_c_stops_a_corpus_run_and_the_next_run_resumes(tmp_path):
+    # KeyboardInterrupt from Python's own SIGINT handling (interrupt_main
+    # is what a Ctrl-C does), sent once the first output exists: the run
+    # stops within a moment, leaves no temporary and no summary, and the
+    # next call is not stopped by the earlier interrupt and resumes.
+    import _thread
+    import threading
+    import time
+
+    src = interruptible_corpus(tmp_path)
+    out = tmp_path / "tracks"
+    first = out / "t000.csv"
+    sent = []
+
+    def interrupt_when_started():
+        t0 = time.monotonic()
+        while not first.exists() and time.monotonic() - t0 < 60:
+            time.sleep(0.02)
+        sent.append(time.monotonic())
+        _thread.interrupt_main()
+
+    threading.Thread(target=interrupt_when_started, daemon=True).start()
+    with pytest.raises(KeyboardInterrupt):
+        lagkit.track_corpus(src, out, jobs=1)
+    took = time.monotonic() - sent[0]
+    assert took < 3, took
+    names = os.listdir(out)
+    assert not [n for n in names if n.endswith(".part")]
+    assert "lagkit-summary.tsv" not in names
+    made = [n for n in names if n.endswith(".csv")]
+    assert 1 <= len(made) < 200
+    r = lagkit.track_corpus(src, out, jobs=3)
+    assert (r.done, r.skipped, r.failed) == (200 - len(made), len(made), 0)
