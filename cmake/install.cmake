@@ -10,9 +10,11 @@
 # install puts each Octave module file with its help file into MEXDIR;
 # lagkit_version.m, every toolbox/*.m and examples/*.m into MDIR; README.md
 # and LICENSE into DOCDIR; the program lagkit-track into BINDIR, its Slurm
-# task script into <prefix>/libexec/lagkit, and the tracker as a library
+# task script into <prefix>/libexec/lagkit, the tracker as a library
 # (<prefix>/lib/liblagkit.a, <prefix>/include/lagkit/lagkit.h,
-# <prefix>/lib/pkgconfig/lagkit.pc), <prefix> being BINDIR's parent. A build
+# <prefix>/lib/pkgconfig/lagkit.pc) and the file engine over it
+# (<prefix>/lib/liblagkit_engine.a, <prefix>/include/lagkit/lagkit_engine.h,
+# <prefix>/lib/pkgconfig/lagkit-engine.pc), <prefix> being BINDIR's parent. A build
 # without Octave installs the program and the library alone. It writes MDIR/install_manifest.txt: every file it
 # wrote and every folder it created. uninstall removes exactly those files,
 # then those folders where they are empty, then the manifest. An install
@@ -146,7 +148,7 @@ set(lib_files)
 set(inc_files)
 set(pc_files)
 if(LAGKIT_PROGRAM)
-  foreach(f IN ITEMS "${LAGKIT_PROGRAM}" "${LAGKIT_TASK_SCRIPT}" "${LAGKIT_CORE_LIBRARY}")
+  foreach(f IN ITEMS "${LAGKIT_PROGRAM}" "${LAGKIT_TASK_SCRIPT}" "${LAGKIT_CORE_LIBRARY}" "${LAGKIT_ENGINE_LIBRARY}")
     if(NOT EXISTS "${f}")
       message(FATAL_ERROR "lagkit: ${f} is not built yet")
     endif()
@@ -169,9 +171,27 @@ Version: ${LAGKIT_VERSION_TEXT}
 Libs: -L\${libdir} -llagkit -lpthread
 Cflags: -I\${includedir}
 ")
-  set(lib_files "${_stage}/liblagkit.a")
-  set(inc_files "${LAGKIT_SOURCE_DIR}/core/lagkit.h")
-  set(pc_files "${_stage}/lagkit.pc")
+  # The file engine: reading with libsndfile, the formats, the corpus run.
+  # Its header is engine.h under the name lagkit_engine.h. The archive is
+  # static, so libsndfile is needed on every link of it: a requirement of
+  # its own package file, not of lagkit.pc (the tracker alone needs none).
+  configure_file("${LAGKIT_ENGINE_LIBRARY}" "${_stage}/liblagkit_engine.a" COPYONLY)
+  configure_file("${LAGKIT_SOURCE_DIR}/core/engine.h" "${_stage}/lagkit_engine.h" COPYONLY)
+  file(WRITE "${_stage}/lagkit-engine.pc"
+"prefix=${PREFIXDIR}
+libdir=\${prefix}/lib
+includedir=\${prefix}/include/lagkit
+
+Name: lagkit-engine
+Description: lagkit's file engine: recordings read with libsndfile, tracked to files, corpora on every core
+Version: ${LAGKIT_VERSION_TEXT}
+Requires: lagkit = ${LAGKIT_VERSION_TEXT}, sndfile
+Libs: -L\${libdir} -llagkit_engine
+Cflags: -I\${includedir}
+")
+  set(lib_files "${_stage}/liblagkit.a" "${_stage}/liblagkit_engine.a")
+  set(inc_files "${LAGKIT_SOURCE_DIR}/core/lagkit.h" "${_stage}/lagkit_engine.h")
+  set(pc_files "${_stage}/lagkit.pc" "${_stage}/lagkit-engine.pc")
 endif()
 
 lagkit_uninstall()

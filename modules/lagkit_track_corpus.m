@@ -69,10 +69,15 @@
 %   line per recording. Inside a field a backslash is written \\, a tab
 %   \t, a newline \n and a carriage return \r; names are their bytes.
 %
+%   Ctrl-C in Octave stops the run within a moment: recordings being
+%   written are completed, the rest are left for the next call (which
+%   resumes), no summary is written, and the call ends with the error
+%   lagkit:track_corpus:interrupted. (In MATLAB the call runs to its end.)
+%
 %   Errors carry identifiers lagkit:track_corpus:<what> ('inputs',
 %   'outdir', 'options', 'unknownOption', 'list', 'root', 'summary',
-%   'shard', 'jobs', 'collision', and the tracker's option names, as
-%   lagkit_track's).
+%   'shard', 'jobs', 'collision', 'interrupted', and the tracker's option
+%   names, as lagkit_track's).
 %
 %   Example:
 %     r = lagkit_track_corpus('recordings', 'tracks', 'Format', 'json', ...

@@ -29,7 +29,8 @@ else
     >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "FAIL: make install-built"; exit 1; }
 fi
 for f in bin/lagkit-track libexec/lagkit/lagkit-slurm-task lib/liblagkit.a include/lagkit/lagkit.h \
-         lib/pkgconfig/lagkit.pc; do
+         lib/pkgconfig/lagkit.pc lib/liblagkit_engine.a include/lagkit/lagkit_engine.h \
+         lib/pkgconfig/lagkit-engine.pc; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 
@@ -57,6 +58,23 @@ if command -v pkg-config >/dev/null 2>&1; then
     { cat "$work/cc.log"; fail "the example does not build against the installed library"; }
   out=$("$work/example") || fail "the example failed: $out"
   echo "$out" | grep -Eq 'median f0 (199|200|201)\.' || fail "the example's result: $out"
+  # The file engine: one recording and a folder, the same bytes as the
+  # program writes.
+  flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs lagkit-engine) ||
+    fail "pkg-config lagkit-engine"
+  # shellcheck disable=SC2086
+  g++ -std=c++17 -O2 "$src/tests/library/engine_example.cpp" $flags -o "$work/engine_example" 2>"$work/cc.log" ||
+    { cat "$work/cc.log"; fail "the engine example does not build against the installed library"; }
+  out=$("$work/engine_example" "$work/in/sub/b.wav" "$work/b.csv") || fail "the engine example failed: $out"
+  echo "$out" | grep -q "2 channel(s) at 8000 Hz" || fail "the engine example's result: $out"
+  cmp -s "$work/b.csv" "$work/ref/sub/b.csv" || fail "engine example: b.csv differs from the program's"
+  out=$("$work/engine_example" "$work/in" "$work/lib_out") || fail "the engine example's run failed: $out"
+  echo "$out" | grep -q "2 done, 0 skipped, 0 failed" || fail "the engine example's run: $out"
+  for f in a.csv sub/b.csv; do
+    cmp -s "$work/lib_out/$f" "$work/ref/$f" || fail "engine example: $f differs from the program's"
+  done
+  out=$("$work/engine_example" "$work/in" "$work/lib_out") || fail "the engine example's rerun failed: $out"
+  echo "$out" | grep -q "0 done, 2 skipped, 0 failed" || fail "the engine example's rerun: $out"
 else
   echo "skipped: pkg-config is not installed (the library example)"
 fi
