@@ -9,9 +9,16 @@
 #      PitchTier, Save); aubiopitch (yinfft, 5 ms hop) in a shell loop; the
 #      better of two runs each;
 #   3. lagkit-track with 1, 2, 4, ... every core: wall time, speed-up and
-#      efficiency per core; beside them the machine's own speed-up at that
-#      many cores (copies of lagkit-track --jobs 1 on a fixed part of the
-#      folder run at once, against one alone), as the old bench did.
+#      efficiency per core (speed-up / jobs); beside them, measured in the
+#      same row, the machine's own speed-up at that many cores, twice: N
+#      copies of lagkit-track --jobs 1 on a fixed part of the folder at
+#      once against one alone (the same work, as the old bench did), and N
+#      copies of a CPU-bound reference loop (awk arithmetic, no memory or
+#      files) against one; then lagkit's efficiency against the machine's
+#      (its speed-up / the copies' speed-up): what the threads lose that
+#      separate processes on this machine, at this load, would not. The
+#      load average at each row is printed: on a shared machine the other
+#      users' work takes cores too.
 # Usage: bench_corpus.sh <lagkit-track> [folder]   (RUNS=9 by default)
 # Not a test: it reports figures. Peers that are not installed are left out.
 set -u
@@ -112,7 +119,8 @@ echo "   (the bash and Octave lagkit-track of before: 8.75-9.10 s on this corpus
 
 echo
 echo "3. lagkit-track on every core: wall time (better of two), speed-up, efficiency per core;"
-echo "   the machine's own speed-up at as many cores (copies of one single-threaded run at once)"
+echo "   the machine's own speed-up at as many cores (copies of one single-threaded run at once,"
+echo "   and copies of a CPU-bound loop), and lagkit's efficiency against the machine's"
 # The machine's own figure: N copies of lagkit-track --jobs 1 on a fixed
 # eighth of the folder, at once, against one.
 part=("${files[@]:0:$(( ${#files[@]} / 8 ))}")
@@ -125,10 +133,21 @@ machine() {
   b=$(now)
   echo "$b - $a" | bc -l
 }
+# N copies of a loop of arithmetic alone, at once (about 0.5 s each alone).
+cpu_loop() {
+  local n=$1 i a b
+  a=$(now)
+  for i in $(seq "$n"); do awk 'BEGIN { s = 0; for (i = 0; i < 12000000; i++) s += i % 7; if (s < 0) print s }' & done
+  wait
+  b=$(now)
+  echo "$b - $a" | bc -l
+}
 m1=$(machine 1)
-printf '   %5s %9s %9s %11s %12s\n' jobs "wall s" speed-up efficiency "machine's"
+c1=$(cpu_loop 1)
+printf '   %5s %7s %9s %9s %11s %11s %11s %11s\n' jobs load "wall s" speed-up efficiency "copies'" "CPU loop's" "vs copies"
 n=1
 while :; do
+  load=$(cut -d' ' -f1 /proc/loadavg)
   : >"$work/w"
   for r in 1 2; do
     rm -rf "$work/o"
@@ -139,8 +158,10 @@ while :; do
   [ "$n" = 1 ] && w1=$w
   mn=$(machine "$n")
   ms=$(echo "$n * $m1 / $mn" | bc -l)
-  printf '   %5d %9.2f %9.2f %11.2f %12.2f\n' "$n" "$w" "$(echo "$w1 / $w" | bc -l)" \
-    "$(echo "$w1 / $w / $n" | bc -l)" "$ms"
+  cs=$(echo "$n * $c1 / $(cpu_loop "$n")" | bc -l)
+  su=$(echo "$w1 / $w" | bc -l)
+  printf '   %5d %7s %9.2f %9.2f %10.0f%% %11.2f %11.2f %10.0f%%\n' "$n" "$load" "$w" "$su" \
+    "$(echo "100 * $su / $n" | bc -l)" "$ms" "$cs" "$(echo "100 * $su / $ms" | bc -l)"
   [ "$n" -ge "$cores" ] && break
   n=$((n * 2))
   [ "$n" -gt "$cores" ] && n=$cores
