@@ -291,6 +291,9 @@ static void track_one(pool* p, job* j, int32_t threads)
     j->seconds = tr.d.seconds;
 }
 
+/* The least of a recording's bytes that pays for one more thread on it. */
+static const int64_t bytes_per_thread = int64_t(1) << 20;
+
 static void worker(pool* p)
 {
     for (;;) {
@@ -303,6 +306,11 @@ static void worker(pool* p)
             std::unique_lock<std::mutex> lock(p->m);
             const double share = p->bytes_left > 0 ? static_cast<double>(bytes) / static_cast<double>(p->bytes_left) : 0;
             int32_t want = static_cast<int32_t>(share * p->total_tokens + 0.5);
+            // A short recording (the last ones hold a large share of what
+            // is left) is not worth more threads than it has megabytes:
+            // its threads would start for little work while other
+            // recordings wait for them.
+            want = static_cast<int32_t>(std::min<int64_t>(want, bytes / bytes_per_thread));
             want = std::max<int32_t>(1, std::min(want, p->total_tokens));
             p->cv.wait(lock, [p] { return p->free_tokens > 0; });
             take = std::min(want, p->free_tokens);

@@ -8,18 +8,18 @@
 #      (Read from file, To Pitch (ac), 5 ms hop, 60-600 Hz, Down to
 #      PitchTier, Save); aubiopitch (yinfft, 5 ms hop) in a shell loop; the
 #      better of two runs each;
-#   3. lagkit-track with 1, 2, 4, ... every core: wall time, speed-up and
-#      efficiency per core (speed-up / jobs); beside them, measured in the
-#      same row, the machine's own speed-up at that many cores, twice: N
-#      copies of lagkit-track --jobs 1 on a fixed part of the folder at
-#      once against one alone (the same work, as the old bench did), and N
-#      copies of a CPU-bound reference loop (awk arithmetic, no memory or
-#      files) against one; then lagkit's efficiency against the machine's
-#      (its speed-up / the copies' speed-up): what the threads lose that
-#      separate processes on this machine, at this load, would not. The
-#      load average at each row is printed: on a shared machine the other
-#      users' work takes cores too.
-# Usage: bench_corpus.sh <lagkit-track> [folder]   (RUNS=9 by default)
+#   3. lagkit-track with 1, 2, 4, ... every core on the folder: wall time,
+#      speed-up and efficiency per core (speed-up / jobs). Beside them, in
+#      the same row: the same work as N separate processes (lagkit-track
+#      --jobs 1, each on every Nth recording, all at once), which gives the
+#      machine's own speed-up at N cores for this work, and N copies of a
+#      CPU-bound loop (awk arithmetic, no memory or files) against one;
+#      then lagkit's efficiency against the machine's (the processes' wall
+#      time / lagkit's): what the threads of one process lose that
+#      separate processes would not. The load average at each row is
+#      printed: on a shared machine the other users take cores too.
+# Usage: bench_corpus.sh <lagkit-track> [folder]   (RUNS=9 by default;
+#   SECTIONS=3 runs section 3 alone, SECTIONS=12 the first two)
 # Not a test: it reports figures. Peers that are not installed are left out.
 set -u
 prog=$1
@@ -27,10 +27,13 @@ folder=${2:-/usr/share/asterisk/sounds/en_US_f_Allison}
 [ -d "$folder" ] || folder=/usr/share/asterisk/sounds/en
 [ -d "$folder" ] || { echo "bench_corpus: no recordings (install asterisk-core-sounds-en-wav)"; exit 1; }
 runs=${RUNS:-9}
+sections=${SECTIONS:-123}
+section() { case "$sections" in *"$1"*) return 0 ;; esac; return 1; }
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 have() { command -v "$1" >/dev/null 2>&1; }
 now() { date +%s.%N; }
+best() { sort -g | head -1; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cores=$(nproc)
 
@@ -71,6 +74,7 @@ EOF
 printf '%s\n' "${files[@]}" >"$work/files.txt"
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $cores cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+if section 1; then
 echo
 echo "1. One ${seconds} s recording ($(basename "$three")), whole process, median of $runs (ms)"
 : >"$work/t-lagkit"; : >"$work/t-praat"; : >"$work/t-aubio"
@@ -89,11 +93,12 @@ done
 printf '   %-28s %8.1f\n' "lagkit-track FILE -o -" "$(median <"$work/t-lagkit")"
 [ -s "$work/t-praat" ] && printf '   %-28s %8.1f\n' "praat --run (To Pitch (ac))" "$(median <"$work/t-praat")"
 [ -s "$work/t-aubio" ] && printf '   %-28s %8.1f\n' "aubiopitch -p yinfft" "$(median <"$work/t-aubio")"
+fi
 
+if section 2; then
 echo
 total=$("$prog" "$folder" -o "$work/probe" -q | sed -n 's/.*; \([0-9.]*\) s of audio.*/\1/p')
 echo "2. The folder on one core: ${#files[@]} recordings, $(echo "$total / 60" | bc -l | xargs printf '%.1f') min of audio (s, better of two)"
-best() { sort -g | head -1; }
 : >"$work/w-lagkit"; : >"$work/w-praat"; : >"$work/w-aubio"
 for r in 1 2; do
   rm -rf "$work/o"
@@ -116,24 +121,30 @@ printf '   %-34s %7.2f s  %7.0f x real time\n' "lagkit-track --jobs 1" "$l1" "$(
 [ -s "$work/w-praat" ] && { p=$(best <"$work/w-praat"); printf '   %-34s %7.2f s  %7.0f x real time\n' "praat --run, one process" "$p" "$(echo "$total / $p" | bc -l)"; }
 [ -s "$work/w-aubio" ] && { p=$(best <"$work/w-aubio"); printf '   %-34s %7.2f s  %7.0f x real time\n' "aubiopitch, a shell loop" "$p" "$(echo "$total / $p" | bc -l)"; }
 echo "   (the bash and Octave lagkit-track of before: 8.75-9.10 s on this corpus, one core)"
+fi
 
+section 3 || exit 0
 echo
 echo "3. lagkit-track on every core: wall time (better of two), speed-up, efficiency per core;"
-echo "   the machine's own speed-up at as many cores (copies of one single-threaded run at once,"
-echo "   and copies of a CPU-bound loop), and lagkit's efficiency against the machine's"
-# The machine's own figure: N copies of lagkit-track --jobs 1 on a fixed
-# eighth of the folder, at once, against one.
-part=("${files[@]:0:$(( ${#files[@]} / 8 ))}")
-machine() {
+echo "   the machine's speed-up at as many cores: the same work as that many processes at once,"
+echo "   and copies of a CPU-bound loop; lagkit's efficiency against the processes"
+# The same work as n separate processes: each lagkit-track --jobs 1 on
+# every nth recording, all at once.
+processes() {
   local n=$1 i a b
   rm -rf "$work/m"
   a=$(now)
-  for i in $(seq "$n"); do "$prog" --jobs 1 -q "${part[@]}" -o "$work/m/$i" >/dev/null & done
+  for i in $(seq 0 $((n - 1))); do
+    local mine=()
+    local k
+    for ((k = i; k < ${#files[@]}; k += n)); do mine+=("${files[k]}"); done
+    "$prog" --jobs 1 -q --root "$folder" "${mine[@]}" -o "$work/m/$i" >/dev/null &
+  done
   wait
   b=$(now)
   echo "$b - $a" | bc -l
 }
-# N copies of a loop of arithmetic alone, at once (about 0.5 s each alone).
+# n copies of a loop of arithmetic alone, at once (about 0.5 s each alone).
 cpu_loop() {
   local n=$1 i a b
   a=$(now)
@@ -142,26 +153,25 @@ cpu_loop() {
   b=$(now)
   echo "$b - $a" | bc -l
 }
-m1=$(machine 1)
-c1=$(cpu_loop 1)
-printf '   %5s %7s %9s %9s %11s %11s %11s %11s\n' jobs load "wall s" speed-up efficiency "copies'" "CPU loop's" "vs copies"
+printf '   %5s %6s %8s %8s %10s %11s %9s %9s %10s\n' jobs load "wall s" speed-up efficiency "processes s" "machine's" "CPU loop" "vs machine"
 n=1
 while :; do
   load=$(cut -d' ' -f1 /proc/loadavg)
-  : >"$work/w"
+  : >"$work/w"; : >"$work/p"
   for r in 1 2; do
     rm -rf "$work/o"
     a=$(now); "$prog" --jobs "$n" -q "$folder" -o "$work/o" >/dev/null; b=$(now)
     echo "$b - $a" | bc -l >>"$work/w"
+    processes "$n" >>"$work/p"
   done
   w=$(best <"$work/w")
+  pw=$(best <"$work/p")
   [ "$n" = 1 ] && w1=$w
-  mn=$(machine "$n")
-  ms=$(echo "$n * $m1 / $mn" | bc -l)
+  c1=$(cpu_loop 1)
   cs=$(echo "$n * $c1 / $(cpu_loop "$n")" | bc -l)
   su=$(echo "$w1 / $w" | bc -l)
-  printf '   %5d %7s %9.2f %9.2f %10.0f%% %11.2f %11.2f %10.0f%%\n' "$n" "$load" "$w" "$su" \
-    "$(echo "100 * $su / $n" | bc -l)" "$ms" "$cs" "$(echo "100 * $su / $ms" | bc -l)"
+  printf '   %5d %6s %8.2f %8.2f %9.0f%% %11.2f %9.2f %9.2f %9.0f%%\n' "$n" "$load" "$w" "$su" \
+    "$(echo "100 * $su / $n" | bc -l)" "$pw" "$(echo "$w1 / $pw" | bc -l)" "$cs" "$(echo "100 * $pw / $w" | bc -l)"
   [ "$n" -ge "$cores" ] && break
   n=$((n * 2))
   [ "$n" -gt "$cores" ] && n=$cores
