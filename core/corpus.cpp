@@ -87,6 +87,10 @@ static bool track_audio(const eng_audio* a, const lk_options* given, int32_t thr
     return true;
 }
 
+/* The least of a recording's samples (all channels) that pays for one
+   more thread on it: about 1 MB of 16-bit audio. */
+static const int64_t samples_per_thread = int64_t(1) << 19;
+
 bool lk_track_file(const char* in, const char* out, const lk_write_options* wopt, const lk_options* opt,
                    int32_t threads, lk_face face, lk_file_info* info, lk_names* written, lk_error* err)
 {
@@ -122,6 +126,9 @@ bool lk_track_file(const char* in, const char* out, const lk_write_options* wopt
     tracked tr;
     const std::string name = eng_basename(eng_absolute(in));
     lk_error terr;
+    // Threads only as many as the recording is worth: for a few seconds,
+    // starting them costs more than they save.
+    threads = static_cast<int32_t>(std::min<int64_t>(threads, std::max<int64_t>(1, a.n * a.nch / samples_per_thread)));
     if (!track_audio(&a, opt, threads, face, name, &tr, &terr)) {
         eng_audio_free(&a);
         if (strcmp(terr.id, "short") == 0) return eng_fail(err, "short", "%s: %s", in, terr.text);
