@@ -554,7 +554,13 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     res->store = store;
     res->nfiles = static_cast<int64_t>(n);
     res->summary = store->summary.c_str();
-    const bool interrupted = stopping(&p);
+    // Interrupted: some recording was left for a later run (an interrupt
+    // after the last one finished changes nothing).
+    int64_t left = 0;
+    if (stopping(&p))
+        for (const job& j : jobs)
+            if (j.status == lk_status_failed && j.reason == "interrupted") left++;
+    const bool interrupted = left > 0;
     std::string text = "status\tinput\toutput\treason\n";
     for (size_t k = 0; k < n; k++) {
         const job& j = jobs[k];
@@ -584,9 +590,6 @@ bool lk_run(const lk_run_options* opt, lk_run_result* res, lk_error* err)
     if (interrupted) {
         eng_temp_end();
         res->wall = eng_now() - t0;
-        int64_t left = 0;
-        for (const job& j : jobs)
-            if (j.status == lk_status_failed && j.reason == "interrupted") left++;
         return eng_fail(err, "interrupted", "interrupted: %lld of %lld recordings not tracked",
                         static_cast<long long>(left), static_cast<long long>(jobs.size()));
     }
