@@ -68,9 +68,9 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
     for (int64_t jj = 0; jj < nfc; jj++) {
         double* dips = w->dips.data();
         int32_t nd = 0, nlong = 0;
-        // The whole window's dips, then the short window's that are not
-        // within lk_near of the period of one of those.
-        for (int pass = 0; pass < 2; pass++) {
+        // The whole window's dips, then the short window's where the
+        // coarse pass measured it.
+        for (int pass = 0; pass < 1 + w->useshort[jj]; pass++) {
             const double* a = (pass == 0 ? w->a.data() : w->as.data()) + static_cast<ptrdiff_t>(na) * jj;
             for (int32_t i = r0; i <= r1; i++) {
                 if (!(a[i] <= a[i - 1] && a[i] < a[i + 1])) continue;

@@ -24,10 +24,14 @@ static const double lk_jump = 2.4;      /* cost per unit change of log-period be
 static const double lk_glide = 15;      /* octaves per second a contour moves at no cost */
 static const double lk_near = 0.03;     /* a short-window dip this near (relative) a whole-window one is the same */
 static const double lk_short = 0.1;     /* cost of a candidate from the short window */
+static const double lk_clear = 0.3;     /* whole-window d/p below which a frame needs no short window */
 static const double lk_vuc = 0.3;       /* cost of a change between voiced and unvoiced */
 static const double lk_vthr = 0.4;      /* strength of the unvoiced state at full level */
 static const double lk_lfloor = 12;     /* dB below the loud parts where level starts to count */
 static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below that */
+static const double lk_cfloor = 6;      /* dB below the loudest short window nearby where that starts to count */
+static const double lk_cslope = 0.05;   /* unvoiced strength added per dB below that */
+static const double lk_context = 0.08;  /* s either side of a frame that count as nearby */
 static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
 static const int64_t lk_chunk = 128;     /* frames per chunk of the coarse pass */
@@ -128,15 +132,16 @@ struct lk_work {
     lk_buf seg, xc, dec, db, pb, starts, lags, a, as, dips, lagsf, d, p;
     std::vector<int64_t> pos, todo, ctr, fb;
     std::vector<int32_t> order;
-    std::vector<unsigned char> bad;
+    std::vector<unsigned char> bad, useshort;
 };
 
 /* coarse.cpp: the coarse pass over frames j0 .. j1-1: for each frame its
    d/p at lags clo .. chi (a, (chi - clo + 1) per frame), the same over the
-   short window (as), its level e and whether it reaches a non-finite
-   sample. */
+   short window (as) where the whole window has no clear dip (useshort),
+   its level e, the short window's level es, and whether it reaches a
+   non-finite sample. */
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
-               unsigned char* bad);
+               double* es, unsigned char* bad);
 
 /* dips.cpp: the candidates of frames j0 .. j1-1 from their coarse d/p in
    w->a: strengths v and log-periods ll (lk_ncand per frame; -Inf and 0
@@ -155,9 +160,11 @@ void lk_path_free(const double* v, const double* ll, const double* u, int32_t k,
                   double free, double vuc, double* a, double* bk, double* b, double* m);
 
 /* voicing.cpp: the unvoiced strengths u from the frame levels e (frames
-   marked bad left out of the reference level); the voicing probability pv
+   marked bad left out of the reference level) and the levels es of the
+   frames' centres (against the loudest within K frames); the voicing probability pv
    from the path's margins m and states b. */
-void lk_unvoiced_strength(const double* e, const unsigned char* bad, int64_t nf, double* u, std::vector<double>* tmp);
+void lk_unvoiced_strength(const double* e, const double* es, const unsigned char* bad, int64_t nf, int64_t K,
+                          double* u, std::vector<double>* tmp);
 void lk_voicing(const double* m, const double* b, int64_t nf, double* pv);
 
 /* fine.cpp: the fine pass over the frames j0 .. j1-1 with a chosen coarse

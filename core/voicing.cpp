@@ -1,4 +1,5 @@
-// Level and voicing: frames far below the recording's loud parts lean to
+// Level and voicing: frames far below the recording's loud parts, and
+// frames whose centre is well below the loudest centre nearby, lean to
 // unvoiced; the voicing probability is a calibrated function of how much
 // better the best voiced path through a frame scores than the best unvoiced
 // one.
@@ -9,7 +10,8 @@
 
 #include <algorithm>
 
-void lk_unvoiced_strength(const double* e, const unsigned char* bad, int64_t nf, double* u, std::vector<double>* tmp)
+void lk_unvoiced_strength(const double* e, const double* es, const unsigned char* bad, int64_t nf, int64_t K,
+                          double* u, std::vector<double>* tmp)
 {
     // The reference: the level exceeded by 5 % of the frames (those that
     // reach non-finite samples, and silent ones, left out).
@@ -27,7 +29,16 @@ void lk_unvoiced_strength(const double* e, const unsigned char* bad, int64_t nf,
     const double rd = lk_max(ref, DBL_MIN);
     for (int64_t j = 0; j < nf; j++) {
         const double rel = 10 * log10(lk_max(e[j], DBL_MIN) / rd);
-        u[j] = lk_vthr + lk_lslope * lk_max(0, -rel - lk_lfloor);
+        // The level at the frame's centre (its short window) against the
+        // loudest centre within K frames: a frame whose window only
+        // reaches the voicing next to it (d/p, normalised by the power of
+        // both, does not see that the centre is quiet) leans unvoiced; a
+        // slow fade does not.
+        double top = es[j];
+        for (int64_t i = j - K < 0 ? 0 : j - K; i <= j + K && i < nf; i++)
+            if (!bad[i]) top = lk_max(top, es[i]);
+        const double loc = 10 * log10(lk_max(es[j], DBL_MIN) / lk_max(top, DBL_MIN));
+        u[j] = lk_vthr + lk_lslope * lk_max(0, -rel - lk_lfloor) + lk_cslope * lk_max(0, -loc - lk_cfloor);
     }
 }
 
@@ -35,10 +46,10 @@ void lk_unvoiced_strength(const double* e, const unsigned char* bad, int64_t nf,
    frames voiced in the truth among those of each margin on the calibration
    signals of make accuracy (every kind, rate and noise pooled), made
    monotone; linear between the points, constant beyond the ends. */
-static const double pv_m[] = {-3.1723, -1.2573, -0.8747, -0.7616, -0.3289, -0.0626, 0.1538, 0.3579,
-                              0.5908,  0.7563,  0.8769,  0.9540,  1.0189,  1.0689,  1.1149, 1.1665};
-static const double pv_p[] = {0.0000, 0.0020, 0.0471, 0.2104, 0.3982, 0.5740, 0.6816, 0.7702,
-                              0.8512, 0.9304, 0.9719, 0.9936, 0.9981, 0.9990, 0.9997, 1.0000};
+static const double pv_m[] = {-4.8500, -1.6485, -1.0358, -0.7193, -0.4015, -0.0355, 0.2034, 0.5223,
+                              0.7871,  0.9133,  1.0009,  1.0626,  1.0908,  1.1188,  1.1384, 1.1661};
+static const double pv_p[] = {0.0000, 0.0351, 0.0937, 0.3531, 0.4850, 0.6770, 0.8132, 0.8909,
+                              0.9581, 0.9863, 0.9997, 1.0000, 1.0000, 1.0000, 1.0000, 1.0000};
 enum { pv_n = sizeof pv_m / sizeof pv_m[0] };
 
 static double calibrated(double m)
