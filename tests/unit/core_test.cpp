@@ -3,9 +3,11 @@
 // edge cases, layouts, sample types and thread counts.
 #include "lagkit.h"
 #include "stages.h"
+#include "wdiff.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -379,6 +381,113 @@ TEST(CoreDiff, PathsAgree)
                     ASSERT_EQ(d1[i + nl * j], sd);
                     ASSERT_EQ(p1[i + nl * j], sp);
                 }
+        }
+    }
+}
+
+// The fine pass's weighted kernel: its AVX2 and plain paths agree bit for
+// bit with a plain loop of the same operations, for windows shorter and
+// longer than a vector and element counts that leave a group part-filled.
+TEST(CoreFine, WeightedKernelPathsAgree)
+{
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> x(2000), wt(60);
+    for (double& v : x) v = u(gen);
+    for (double& v : wt) v = u(gen) + 1;
+    for (int32_t w : {1, 3, 4, 5, 17, 60}) {
+        for (int32_t nf : {1, 3, 8}) {
+            const int32_t nl = 5;
+            std::vector<double> starts(nf), lags(static_cast<size_t>(nl) * nf);
+            for (int32_t j = 0; j < nf; j++) {
+                starts[j] = 11 * j;
+                for (int32_t i = 0; i < nl; i++) lags[i + nl * j] = 40 + 3 * j + i;
+            }
+            std::vector<double> d1(lags.size()), p1(d1.size()), d2(d1.size()), p2(d1.size());
+            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, d1.data(), p1.data(), false);
+            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, d2.data(), p2.data(), true);
+            EXPECT_TRUE(same_bits(d1, d2)) << w << " " << nf;
+            EXPECT_TRUE(same_bits(p1, p2)) << w << " " << nf;
+            for (int32_t j = 0; j < nf; j++)
+                for (int32_t i = 0; i < nl; i++) {
+                    const double* a = x.data() + static_cast<ptrdiff_t>(starts[j]);
+                    const double* b = a + static_cast<ptrdiff_t>(lags[i + nl * j]);
+                    double sd = 0.0, sp = 0.0;
+                    for (int32_t k = 0; k < w; k++) {
+                        sd += ((a[k] - b[k]) * (a[k] - b[k])) * wt[k];
+                        sp += (a[k] * a[k] + b[k] * b[k]) * wt[k];
+                    }
+                    ASSERT_EQ(d1[i + nl * j], sd);
+                    ASSERT_EQ(p1[i + nl * j], sp);
+                }
+        }
+    }
+}
+
+// A steady harmonic tone whose period is no whole number of samples, with
+// harmonics up to 0.45 fs: every frame voiced, the first and last too
+// (their windows end at the signal's ends, which the exactly sized buffer
+// lets a sanitizer check), each within a bound of the true f0 that the
+// refinement between lags must reach (half a sample off would be 20-40
+// cents at 8 kHz). The bounds hold the parabola's bias on such a full
+// spectrum, largest at 8 kHz and high f0.
+TEST(CoreFine, SteadyToneOfNonIntegerPeriod)
+{
+    struct row {
+        double fs, f0, cents;
+    };
+    const row rows[] = {{8000, 97.3, 1.2},   {8000, 211.7, 2.5},  {8000, 403.1, 3.0},
+                        {16000, 97.3, 0.5},  {16000, 211.7, 1.0}, {16000, 403.1, 2.2},
+                        {44100, 97.3, 0.3},  {44100, 211.7, 0.5}, {44100, 403.1, 0.75}};
+    for (const row& c : rows) {
+        const int64_t n = static_cast<int64_t>(0.6 * c.fs);
+        std::vector<double> x(static_cast<size_t>(n), 0.0);
+        for (int h = 1; h * c.f0 < 0.45 * c.fs; h++)
+            for (int64_t k = 0; k < n; k++) x[k] += std::sin(2 * kPi * h * c.f0 * k / c.fs + h) / h;
+        const track_result r = track(column(x), c.fs);
+        ASSERT_GT(r.f0.size(), 100u);
+        double worst = 0;
+        for (size_t j = 0; j < r.f0.size(); j++) {
+            ASSERT_FALSE(std::isnan(r.f0[j])) << c.fs << " " << c.f0 << " frame " << j;
+            worst = std::max(worst, std::fabs(1200 * std::log2(r.f0[j] / c.f0)));
+        }
+        EXPECT_LT(worst, c.cents) << c.fs << " " << c.f0;
+        EXPECT_LT(std::fabs(1200 * std::log2(r.f0.front() / c.f0)), c.cents) << c.fs << " " << c.f0;
+        EXPECT_LT(std::fabs(1200 * std::log2(r.f0.back() / c.f0)), c.cents) << c.fs << " " << c.f0;
+    }
+}
+
+// Vibrato of 6 Hz and +-100 cents (a contour that turns within a window):
+// the tapered window follows it, the median error within 3.2 cents and no
+// frame beyond 14 at each rate and f0 (the plain window of before: medians
+// up to 3.9 cents and frames up to 17).
+TEST(CoreFine, FollowsVibrato)
+{
+    for (double fs : {8000.0, 16000.0, 44100.0}) {
+        for (double f0 : {110.0, 220.0}) {
+            const int64_t n = static_cast<int64_t>(fs);
+            std::vector<double> x(static_cast<size_t>(n), 0.0), ph(static_cast<size_t>(n));
+            double acc = 0;
+            for (int64_t k = 0; k < n; k++) {
+                acc += 2 * kPi * f0 * std::exp2(100.0 / 1200 * std::sin(2 * kPi * 6 * k / fs)) / fs;
+                ph[k] = acc;
+            }
+            for (int h = 1; h * f0 * 1.06 < 0.45 * fs; h++)
+                for (int64_t k = 0; k < n; k++) x[k] += std::sin(h * ph[k]) / h;
+            lk_options opt;
+            lk_default_options(&opt);
+            opt.lowest = 60;
+            opt.highest = 600;
+            const track_result r = track(column(x), fs, opt);
+            std::vector<double> e;
+            for (size_t j = 0; j < r.f0.size(); j++) {
+                ASSERT_FALSE(std::isnan(r.f0[j])) << fs << " " << f0 << " frame " << j;
+                const double truth = f0 * std::exp2(100.0 / 1200 * std::sin(2 * kPi * 6 * r.t[j]));
+                e.push_back(std::fabs(1200 * std::log2(r.f0[j] / truth)));
+            }
+            std::sort(e.begin(), e.end());
+            EXPECT_LT(e[e.size() / 2], 3.2) << fs << " " << f0;
+            EXPECT_LT(e.back(), 14.0) << fs << " " << f0;
         }
     }
 }
