@@ -1,8 +1,11 @@
-// The fine pass: d/p at full rate at 2r+1 lags around each frame's chosen
-// coarse period, the window and its lagged copy centred on the frame for
-// the middle lag, each term weighted by a sine window over the window's
-// length; the lowest refined by a parabola. Where the lowest is at either
-// end, the lags move on to centre it, twice at most.
+// The fine pass: at 2r+1 lags around each frame's chosen coarse period,
+// the difference d of the window and its lagged copy at full rate, each
+// term weighted by a sine window, over the weighted power p at the middle
+// lag (the window and its lagged copy centred on the frame for that lag);
+// the lowest of d/p refined by a parabola. Where the lowest is at either
+// end, the lags move on to centre it, twice at most. One p for all lags
+// costs a fifth of the d sums instead of as much again, and gives the same
+// errors as a p of each lag on the calibration set.
 //
 // The sine window: a voice's period moves within a window of 1.5 periods
 // of the lowest f0 searched, and the terms near the frame's centre say most
@@ -74,14 +77,14 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
             for (int32_t i = 0; i < nl; i++) w->lags[i + nl * k] = static_cast<double>(c - r + i);
         }
         w->d.resize(static_cast<size_t>(nl) * nt);
-        w->p.resize(static_cast<size_t>(nl) * nt);
+        w->p.resize(static_cast<size_t>(nt));
         lk_wdiff(seg, w->starts.data(), static_cast<int32_t>(nt), static_cast<int32_t>(nw), wt.data(),
-                 w->lags.data(), nl, w->d.data(), w->p.data());
+                 w->lags.data(), nl, r, w->d.data(), w->p.data());
         int64_t moving = 0;
         for (int64_t k = 0; k < nt; k++) {
             double av[2 * lk_fine_r + 1];
             for (int32_t i = 0; i < nl; i++) {
-                const double pp = w->p[i + nl * k];
+                const double pp = w->p[k];
                 av[i] = pp == 0 ? 1.0 : w->d[i + nl * k] / pp;
             }
             // The lowest (the first of equals, NaN last).

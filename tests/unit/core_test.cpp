@@ -386,8 +386,9 @@ TEST(CoreDiff, PathsAgree)
 }
 
 // The fine pass's weighted kernel: its AVX2 and plain paths agree bit for
-// bit with a plain loop of the same operations, for windows shorter and
-// longer than a vector and element counts that leave a group part-filled.
+// bit with a plain loop of the same operations (d at every lag, p at one),
+// for windows shorter and longer than a vector and sum counts that leave a
+// group of eight part-filled.
 TEST(CoreFine, WeightedKernelPathsAgree)
 {
     std::mt19937 gen(9);
@@ -396,21 +397,21 @@ TEST(CoreFine, WeightedKernelPathsAgree)
     for (double& v : x) v = u(gen);
     for (double& v : wt) v = u(gen) + 1;
     for (int32_t w : {1, 3, 4, 5, 17, 60}) {
-        for (int32_t nf : {1, 3, 8}) {
-            const int32_t nl = 5;
+        for (int32_t nf : {1, 3, 8, 9}) {
+            const int32_t nl = 5, pl = 2;
             std::vector<double> starts(nf), lags(static_cast<size_t>(nl) * nf);
             for (int32_t j = 0; j < nf; j++) {
                 starts[j] = 11 * j;
                 for (int32_t i = 0; i < nl; i++) lags[i + nl * j] = 40 + 3 * j + i;
             }
-            std::vector<double> d1(lags.size()), p1(d1.size()), d2(d1.size()), p2(d1.size());
-            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, d1.data(), p1.data(), false);
-            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, d2.data(), p2.data(), true);
+            std::vector<double> d1(lags.size()), d2(d1.size()), p1(nf), p2(nf);
+            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, pl, d1.data(), p1.data(), false);
+            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, pl, d2.data(), p2.data(), true);
             EXPECT_TRUE(same_bits(d1, d2)) << w << " " << nf;
             EXPECT_TRUE(same_bits(p1, p2)) << w << " " << nf;
-            for (int32_t j = 0; j < nf; j++)
+            for (int32_t j = 0; j < nf; j++) {
+                const double* a = x.data() + static_cast<ptrdiff_t>(starts[j]);
                 for (int32_t i = 0; i < nl; i++) {
-                    const double* a = x.data() + static_cast<ptrdiff_t>(starts[j]);
                     const double* b = a + static_cast<ptrdiff_t>(lags[i + nl * j]);
                     double sd = 0.0, sp = 0.0;
                     for (int32_t k = 0; k < w; k++) {
@@ -418,8 +419,11 @@ TEST(CoreFine, WeightedKernelPathsAgree)
                         sp += (a[k] * a[k] + b[k] * b[k]) * wt[k];
                     }
                     ASSERT_EQ(d1[i + nl * j], sd);
-                    ASSERT_EQ(p1[i + nl * j], sp);
+                    if (i == pl) {
+                        ASSERT_EQ(p1[j], sp);
+                    }
                 }
+            }
         }
     }
 }
