@@ -56,10 +56,10 @@ double lk_chunk_bytes(const lk_sizes* s, double nf)
     const double nb = (nfc - 1) * s->hop / s->q / s->bc + s->chi / (2 * s->bc) + s->nbc + 3;
     const double nc = nb * s->bc + s->chi;
     const double coarse = (nc + 9) * s->q + 2 * s->h + 1 + 10 * nc + 2 * ncl * nb + 5 * ncl * nfc;
-    // Fine pass: the samples its windows and lags reach, the window's
-    // weights, and 2r+1 lags each.
+    // Fine pass: the samples its windows and lags reach, and 2r+1 lags each.
     double nff = nf < lk_finechunk ? nf : lk_finechunk;
     if (nff < 1) nff = 1;
+    // (and the window's weights: a second win)
     const double fine = (nff - 1) * s->hop + 2 * s->win + s->fhi + 4 * lk_fine_r + 4 + 8 * (2 * lk_fine_r + 1) * nff;
     // Non-finite places of a chunk's reach (at most one per sample).
     const double reach = (nfc - 1) * s->hop + 2 * s->R + 1;
