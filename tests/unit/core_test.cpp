@@ -349,42 +349,6 @@ TEST(CoreTrack, SameResultsForAnyThreadCount)
     for (int32_t threads : {2, 3, 8}) expect_same(track(column(x), fs, threads), one);
 }
 
-// The difference kernel's AVX2 and plain paths agree bit for bit, for
-// shared and per-frame lags and runs of consecutive lags of any length.
-TEST(CoreDiff, PathsAgree)
-{
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<double> u(-1, 1);
-    std::vector<double> x(3000);
-    for (double& v : x) v = u(gen);
-    for (int32_t w : {1, 3, 4, 17, 40}) {
-        const int32_t nf = 37, nl = 41;
-        std::vector<double> starts(nf), lags(static_cast<size_t>(nl) * nf);
-        for (int32_t j = 0; j < nf; j++) starts[j] = 13 * j;
-        for (int32_t e = 0; e < nl * nf; e++) lags[e] = e % nl < 30 ? e % nl : (e * 7) % 300;
-        for (ptrdiff_t step : {ptrdiff_t(0), ptrdiff_t(nl)}) {
-            std::vector<double> d1(static_cast<size_t>(nl) * nf), p1(d1.size()), d2(d1.size()), p2(d1.size());
-            lk_diff_path(x.data(), starts.data(), nf, w, lags.data(), step, nl, d1.data(), p1.data(), false);
-            lk_diff_path(x.data(), starts.data(), nf, w, lags.data(), step, nl, d2.data(), p2.data(), true);
-            EXPECT_TRUE(same_bits(d1, d2)) << w;
-            EXPECT_TRUE(same_bits(p1, p2)) << w;
-            // The plain loop: each sum from 0 in increasing k.
-            for (int32_t j = 0; j < nf; j++)
-                for (int32_t i = 0; i < nl; i++) {
-                    const double* a = x.data() + static_cast<ptrdiff_t>(starts[j]);
-                    const double* b = a + static_cast<ptrdiff_t>(lags[step * j + i]);
-                    double sd = 0.0, sp = 0.0;
-                    for (int32_t k = 0; k < w; k++) {
-                        sd += (a[k] - b[k]) * (a[k] - b[k]);
-                        sp += a[k] * a[k] + b[k] * b[k];
-                    }
-                    ASSERT_EQ(d1[i + nl * j], sd);
-                    ASSERT_EQ(p1[i + nl * j], sp);
-                }
-        }
-    }
-}
-
 // The fine pass's weighted kernel: its AVX2 and plain paths agree bit for
 // bit with a plain loop of the same operations (d at every lag, p at one),
 // for windows shorter and longer than a vector and sum counts that leave a
@@ -492,6 +456,42 @@ TEST(CoreFine, FollowsVibrato)
             std::sort(e.begin(), e.end());
             EXPECT_LT(e[e.size() / 2], 3.2) << fs << " " << f0;
             EXPECT_LT(e.back(), 14.0) << fs << " " << f0;
+        }
+    }
+}
+
+// The difference kernel's AVX2 and plain paths agree bit for bit, for
+// shared and per-frame lags and runs of consecutive lags of any length.
+TEST(CoreDiff, PathsAgree)
+{
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> x(3000);
+    for (double& v : x) v = u(gen);
+    for (int32_t w : {1, 3, 4, 17, 40}) {
+        const int32_t nf = 37, nl = 41;
+        std::vector<double> starts(nf), lags(static_cast<size_t>(nl) * nf);
+        for (int32_t j = 0; j < nf; j++) starts[j] = 13 * j;
+        for (int32_t e = 0; e < nl * nf; e++) lags[e] = e % nl < 30 ? e % nl : (e * 7) % 300;
+        for (ptrdiff_t step : {ptrdiff_t(0), ptrdiff_t(nl)}) {
+            std::vector<double> d1(static_cast<size_t>(nl) * nf), p1(d1.size()), d2(d1.size()), p2(d1.size());
+            lk_diff_path(x.data(), starts.data(), nf, w, lags.data(), step, nl, d1.data(), p1.data(), false);
+            lk_diff_path(x.data(), starts.data(), nf, w, lags.data(), step, nl, d2.data(), p2.data(), true);
+            EXPECT_TRUE(same_bits(d1, d2)) << w;
+            EXPECT_TRUE(same_bits(p1, p2)) << w;
+            // The plain loop: each sum from 0 in increasing k.
+            for (int32_t j = 0; j < nf; j++)
+                for (int32_t i = 0; i < nl; i++) {
+                    const double* a = x.data() + static_cast<ptrdiff_t>(starts[j]);
+                    const double* b = a + static_cast<ptrdiff_t>(lags[step * j + i]);
+                    double sd = 0.0, sp = 0.0;
+                    for (int32_t k = 0; k < w; k++) {
+                        sd += (a[k] - b[k]) * (a[k] - b[k]);
+                        sp += a[k] * a[k] + b[k] * b[k];
+                    }
+                    ASSERT_EQ(d1[i + nl * j], sd);
+                    ASSERT_EQ(p1[i + nl * j], sp);
+                }
         }
     }
 }
