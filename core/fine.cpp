@@ -40,9 +40,11 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
     const int64_t nt0 = static_cast<int64_t>(w->todo.size());
     if (nt0 == 0) return;
     // The weights sin(pi (k + 1/2) / win), k = 0 .. win-1: symmetric, each
-    // pair from the same value.
+    // pair from the same value. In the thread's work arrays, so that no
+    // chunk allocates.
     const int64_t nw = g->win;
-    lk_buf wt(static_cast<size_t>(nw));
+    lk_buf& wt = w->lagsf;
+    wt.resize(static_cast<size_t>(nw));
     for (int64_t k = 0; k < (nw + 1) / 2; k++)
         wt[k] = wt[nw - 1 - k] = sin(lk_pi * (static_cast<double>(k) + 0.5) / static_cast<double>(nw));
     // Each pass works on the frames (indices into todo/ctr) still moving.
