@@ -100,8 +100,12 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
             const bool in = i > 0 && i < nl - 1;
             if (in) {
                 const double lft = av[i - 1], rgt = av[i + 1];
+                // A lag where the window repeats exactly (d/p 0, nothing can
+                // be lower) is the period itself: the tapered window weighs
+                // the two neighbours a little unequally, and the parabola
+                // would move it.
                 const double den = lft - 2 * m + rgt;
-                d = den > 0 ? (lft - rgt) / (2 * den) : 0.0;
+                d = den > 0 && m > 0 ? (lft - rgt) / (2 * den) : 0.0;
                 val = m - (lft - rgt) * d / 4;
             }
             const int64_t c = w->ctr[pos[k]];

@@ -425,6 +425,26 @@ TEST(CoreFine, SteadyToneOfNonIntegerPeriod)
     }
 }
 
+// A window that repeats exactly at a whole lag: that lag is the period,
+// exactly, however unequally the tapered window weighs its neighbours (a
+// square wave, whose edges make them differ most), and ap is 0.
+TEST(CoreFine, ExactRepeatGivesTheExactPeriod)
+{
+    const double rows[][2] = {{8000, 32}, {16000, 57}, {44100, 64}}; // rate, period in samples
+    for (const auto& row : rows) {
+        const double fs = row[0], f0 = fs / row[1];
+        const size_t period = static_cast<size_t>(row[1]);
+        std::vector<double> x(static_cast<size_t>(fs / 2));
+        for (size_t k = 0; k < x.size(); k++) x[k] = 2 * (k % period) < period ? 1.0 : -1.0;
+        const track_result r = track(column(x), fs);
+        ASSERT_FALSE(r.f0.empty());
+        for (size_t j = 0; j < r.f0.size(); j++) {
+            EXPECT_EQ(r.f0[j], f0) << fs << " frame " << j;
+            EXPECT_EQ(r.ap[j], 0.0) << fs << " frame " << j;
+        }
+    }
+}
+
 // Vibrato of 6 Hz and +-100 cents (a contour that turns within a window):
 // the tapered window follows it, the median error within 3.2 cents and no
 // frame beyond 14 at each rate and f0 (the plain window of before: medians
