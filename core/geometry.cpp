@@ -115,4 +115,5 @@ void lk_make_design(double fs, const lk_options* opt, lk_geometry* g)
     g->fhi = static_cast<int64_t>(s.fhi);
     g->R = static_cast<int64_t>(s.R);
     g->c0 = g->R;
+    lk_harmonic_design(g, &g->hp);
 }

@@ -383,4 +383,106 @@ TEST(CoreDiff, PathsAgree)
     }
 }
 
+// The harmonic evidence's design at a rate, with the speech range.
+lk_geometry harmonic_design(double fs)
+{
+    lk_options opt;
+    lk_default_options(&opt);
+    opt.lowest = 60;
+    opt.highest = 600;
+    lk_error err;
+    EXPECT_TRUE(lk_check(static_cast<int64_t>(fs), fs, &opt, lk_face_matlab, &err)) << err.text;
+    lk_geometry g;
+    lk_make_design(fs, &opt, &g);
+    return g;
+}
+
+// Harmonics 1 .. of f0 (amplitude 1/h, below 0.45 fs) at the decimated rate.
+std::vector<double> sawtooth(double f0, double rate, int32_t n, double phase)
+{
+    std::vector<double> x(static_cast<size_t>(n), 0.0);
+    for (int32_t h = 1; h * f0 < 0.45 * rate; h++)
+        for (int32_t k = 0; k < n; k++) x[k] += std::sin(2 * kPi * h * f0 * k / rate + h * phase) / h;
+    return x;
+}
+
+// The spectra of frames transformed together are the compressed DFT
+// magnitudes of each windowed frame, and do not depend on which frames
+// share the transform.
+TEST(CoreHarmonic, SpectraAreTheCompressedDftOfEachFrame)
+{
+    for (double fs : {8000.0, 44100.0}) {
+        const lk_geometry g = harmonic_design(fs);
+        const lk_harmonic_plan& hp = g.hp;
+        ASSERT_GT(hp.nw, 0);
+        ASSERT_LE(hp.nw, hp.n);
+        std::mt19937 gen(3);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const int64_t nf = 7;
+        std::vector<double> x(static_cast<size_t>(hp.nw) * nf);
+        for (double& v : x) v = u(gen);
+        std::vector<double> c(static_cast<size_t>(hp.nbins) * nf), c1(static_cast<size_t>(hp.nbins));
+        lk_buf work;
+        lk_harmonic_spectra(&hp, x.data(), nf, hp.nw, c.data(), &work);
+        for (int64_t i = 0; i < nf; i++) {
+            const double* xf = x.data() + hp.nw * i;
+            for (int32_t b = 0; b < hp.nbins; b++) {
+                double re = 0.0, im = 0.0;
+                for (int32_t t = 0; t < hp.nw; t++) {
+                    re += xf[t] * hp.win[t] * std::cos(2 * kPi * b * t / hp.n);
+                    im -= xf[t] * hp.win[t] * std::sin(2 * kPi * b * t / hp.n);
+                }
+                EXPECT_NEAR(c[b + hp.nbins * i], std::sqrt(std::sqrt(re * re + im * im)), 1e-9) << fs << " " << b;
+            }
+            lk_harmonic_spectra(&hp, xf, 1, hp.nw, c1.data(), &work);
+            EXPECT_TRUE(same_bits(c1, std::vector<double>(c.begin() + hp.nbins * i, c.begin() + hp.nbins * (i + 1))));
+        }
+    }
+}
+
+// A harmonic tone's evidence peaks at its own fundamental, above its octave
+// (half the period) and its sub-octaves (twice and three times the
+// period), alone and under a weaker competing voice and noise; noise alone
+// gives little evidence anywhere.
+TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
+{
+    struct mix {
+        double fs, f0, other, noise;
+    } cases[] = {
+        {8000, 100, 0, 0},    {8000, 150, 0, 0},    {8000, 220, 0, 0},   {8000, 330, 0, 0},
+        {44100, 120, 0, 0},   {44100, 260, 0, 0},   {8000, 200, 0, 0.3}, {8000, 120, 173, 0},
+        {16000, 210, 131, 0.2}, {44100, 110, 247, 0.2},
+    };
+    for (const mix& m : cases) {
+        const lk_geometry g = harmonic_design(m.fs);
+        const lk_harmonic_plan& hp = g.hp;
+        const double rate = m.fs / g.q;
+        std::vector<double> x = sawtooth(m.f0, rate, hp.nw, 0.3);
+        if (m.other > 0) {
+            const std::vector<double> y = sawtooth(m.other, rate, hp.nw, 1.1);
+            for (int32_t k = 0; k < hp.nw; k++) x[k] += 0.5 * y[k];
+        }
+        std::mt19937 gen(7);
+        std::normal_distribution<double> nd(0.0, 1.0);
+        for (double& v : x) v += m.noise * nd(gen);
+        std::vector<double> c(static_cast<size_t>(hp.nbins));
+        lk_buf work;
+        lk_harmonic_spectra(&hp, x.data(), 1, hp.nw, c.data(), &work);
+        const double s = lk_harmonic_score(&hp, c.data(), 1, m.f0);
+        EXPECT_GT(s, 0.5) << m.fs << " " << m.f0;
+        for (double r : {2.0, 0.5, 1.0 / 3}) {
+            if (m.f0 * r < 60 || m.f0 * r > 600) continue;
+            EXPECT_GT(s, lk_harmonic_score(&hp, c.data(), 1, m.f0 * r) + 0.2) << m.fs << " " << m.f0 << " " << r;
+        }
+    }
+    const lk_geometry g = harmonic_design(16000);
+    std::mt19937 gen(11);
+    std::normal_distribution<double> nd(0.0, 1.0);
+    std::vector<double> x(static_cast<size_t>(g.hp.nw)), c(static_cast<size_t>(g.hp.nbins));
+    for (double& v : x) v = nd(gen);
+    lk_buf work;
+    lk_harmonic_spectra(&g.hp, x.data(), 1, g.hp.nw, c.data(), &work);
+    for (double f0 = 60; f0 <= 600; f0 *= 1.1) EXPECT_LT(std::fabs(lk_harmonic_score(&g.hp, c.data(), 1, f0)), 0.5) << f0;
+}
+
 } // namespace
