@@ -62,7 +62,10 @@ double lk_chunk_bytes(const lk_sizes* s, double nf)
     const double fine = (nff - 1) * s->hop + s->win + s->fhi + 4 * lk_fine_r + 4 + 8 * (2 * lk_fine_r + 1) * nff;
     // Non-finite places of a chunk's reach (at most one per sample).
     const double reach = (nfc - 1) * s->hop + 2 * s->R + 1;
-    return 8.0 * (coarse + fine + reach + s->q * 9.0);
+    // Harmonic evidence: a window and a spectrum per frame, and a transform
+    // of at most twice the window for four frames.
+    const double harm = (1.5 * (s->cwin + s->chi) + 2) * nfc + 16 * (s->cwin + s->chi + 2);
+    return 8.0 * (coarse + fine + reach + harm + s->q * 9.0);
 }
 
 void lk_make_design(double fs, const lk_options* opt, lk_geometry* g)

@@ -26,14 +26,17 @@ enum { hm_lanes = 4 };
 void lk_harmonic_design(const lk_geometry* g, lk_harmonic_plan* hp)
 {
     const double rate = g->fs / g->q;
-    int32_t n = 16;
-    while (n < lk_hwin * rate && n < 4096) n *= 2;
-    // The window must lie within the decimated samples the coarse pass
-    // reads for a frame: half its window and longest lag either side of the
-    // centre, less a block for rounding.
-    int64_t avail = g->cwin + g->chi - g->bc - 2;
-    int64_t nw = n < avail ? n : avail;
+    // A power of two of samples at or above lk_hwin (at most 4096), within
+    // the decimated samples the coarse pass reads for a frame: half its
+    // window and longest lag either side of the centre, less a block for
+    // rounding; the transform the next power of two.
+    int64_t want = 16;
+    while (want < lk_hwin * rate && want < 4096) want *= 2;
+    const int64_t avail = g->cwin + g->chi - g->bc - 2;
+    int64_t nw = want < avail ? want : avail;
     if (nw < 16) nw = 0;
+    int32_t n = 16;
+    while (n < nw) n *= 2;
     hp->n = n;
     hp->nw = static_cast<int32_t>(nw);
     hp->binhz = rate / n;
@@ -56,6 +59,8 @@ void lk_harmonic_design(const lk_geometry* g, lk_harmonic_plan* hp)
         hp->rt[2 * k] = cos(2 * hm_pi * k / n);
         hp->rt[2 * k + 1] = -sin(2 * hm_pi * k / n);
     }
+    hp->wk.resize(static_cast<size_t>(lk_hmax) + 1);
+    for (int32_t k = 0; k <= lk_hmax; k++) hp->wk[k] = k == 0 ? 0.0 : 1 / sqrt(static_cast<double>(k));
     hp->rev.resize(static_cast<size_t>(m));
     int32_t bits = 0;
     while ((1 << bits) < m) bits++;
@@ -145,44 +150,97 @@ static void spectra_plain(const lk_harmonic_plan* hp, const double* x, double* r
 }
 
 #ifdef LAGKIT_X86_AVX2
+#include <immintrin.h>
+
+/* spectra's operations, in the same order, four lanes a vector. */
 LAGKIT_AVX2 static void spectra_avx2(const lk_harmonic_plan* hp, const double* x, double* re, double* im, double* c)
 {
-    spectra(hp, x, re, im, c);
+    const int32_t m = hp->n / 2, nw = hp->nw;
+    const int32_t* rev = hp->rev.data();
+    const __m256d zero = _mm256_setzero_pd();
+    for (int32_t i = 0; i < m; i++) {
+        const int32_t r = rev[i];
+        const __m256d xe = 2 * i < nw ? _mm256_loadu_pd(x + hm_lanes * (2 * i)) : zero;
+        const __m256d xo = 2 * i + 1 < nw ? _mm256_loadu_pd(x + hm_lanes * (2 * i + 1)) : zero;
+        _mm256_storeu_pd(re + hm_lanes * r, xe);
+        _mm256_storeu_pd(im + hm_lanes * r, xo);
+    }
+    const double* tw = hp->tw.data();
+    for (int32_t len = 2; len <= m; len *= 2) {
+        const int32_t half = len / 2, step = m / len;
+        for (int32_t k = 0; k < half; k++) {
+            const __m256d wr = _mm256_set1_pd(tw[2 * (k * step)]), wi = _mm256_set1_pd(tw[2 * (k * step) + 1]);
+            for (int32_t s = 0; s < m; s += len) {
+                double* ap = re + hm_lanes * (s + k);
+                double* aq = im + hm_lanes * (s + k);
+                double* bp = re + hm_lanes * (s + k + half);
+                double* bq = im + hm_lanes * (s + k + half);
+                const __m256d ar = _mm256_loadu_pd(ap), ai = _mm256_loadu_pd(aq);
+                const __m256d br = _mm256_loadu_pd(bp), bi = _mm256_loadu_pd(bq);
+                const __m256d tr = _mm256_sub_pd(_mm256_mul_pd(br, wr), _mm256_mul_pd(bi, wi));
+                const __m256d ti = _mm256_add_pd(_mm256_mul_pd(br, wi), _mm256_mul_pd(bi, wr));
+                _mm256_storeu_pd(bp, _mm256_sub_pd(ar, tr));
+                _mm256_storeu_pd(bq, _mm256_sub_pd(ai, ti));
+                _mm256_storeu_pd(ap, _mm256_add_pd(ar, tr));
+                _mm256_storeu_pd(aq, _mm256_add_pd(ai, ti));
+            }
+        }
+    }
+    const double* rt = hp->rt.data();
+    const __m256d h = _mm256_set1_pd(0.5), mh = _mm256_set1_pd(-0.5);
+    for (int32_t k = 0; k < hp->nbins; k++) {
+        const int32_t kk = k == 0 ? 0 : m - k;
+        const __m256d wr = _mm256_set1_pd(rt[2 * k]), wi = _mm256_set1_pd(rt[2 * k + 1]);
+        const __m256d zr = _mm256_loadu_pd(re + hm_lanes * (k % m)), zi = _mm256_loadu_pd(im + hm_lanes * (k % m));
+        const __m256d yr = _mm256_loadu_pd(re + hm_lanes * kk), yi = _mm256_loadu_pd(im + hm_lanes * kk);
+        const __m256d er = _mm256_mul_pd(h, _mm256_add_pd(zr, yr)), ei = _mm256_mul_pd(h, _mm256_sub_pd(zi, yi));
+        const __m256d orr = _mm256_mul_pd(h, _mm256_add_pd(zi, yi)), oi = _mm256_mul_pd(mh, _mm256_sub_pd(zr, yr));
+        const __m256d xr = _mm256_add_pd(er, _mm256_sub_pd(_mm256_mul_pd(wr, orr), _mm256_mul_pd(wi, oi)));
+        const __m256d xi = _mm256_add_pd(ei, _mm256_add_pd(_mm256_mul_pd(wr, oi), _mm256_mul_pd(wi, orr)));
+        const __m256d p = _mm256_add_pd(_mm256_mul_pd(xr, xr), _mm256_mul_pd(xi, xi));
+        _mm256_storeu_pd(c + hm_lanes * k, _mm256_sqrt_pd(_mm256_sqrt_pd(p)));
+    }
 }
 #endif
 
-/* c at frequency f (Hz) from the bins b*binhz, linearly between them. */
-static inline double at(const double* c, int32_t stride, double pos)
+/* c at bin position pos (fractional), linearly between bins. */
+static inline double at(const double* c, double pos)
 {
     const int32_t i = static_cast<int32_t>(pos);
     const double fr = pos - i;
-    return c[stride * i] + fr * (c[stride * (i + 1)] - c[stride * i]);
+    return c[i] + fr * (c[i + 1] - c[i]);
 }
 
-double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, int32_t stride, double f0)
+double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0)
 {
-    // The frame's mean compressed magnitude over the band the harmonics use.
-    const int32_t nb = hp->nbins - 1;
-    double mean = 0.0;
-    for (int32_t b = 1; b < nb; b++) mean += c[stride * b];
-    mean = mean / (nb - 1);
-    if (!(mean > 0) || !(f0 > 0)) return 0.0;
-    const double step = f0 / hp->binhz, lim = (hp->fmax - 0.5 * f0) / hp->binhz;
-    double num = 0.0, den = 0.0;
-    for (int32_t k = 1; k <= lk_hmax && k * step <= lim; k++) {
-        const double pos = k * step;
-        const double wk = 1 / sqrt(static_cast<double>(k));
-        const double peak = at(c, stride, pos);
-        const double valley = 0.5 * (at(c, stride, pos - 0.5 * step) + at(c, stride, pos + 0.5 * step));
-        num += wk * (peak - valley);
-        den += wk;
+    if (!(f0 > 0)) return 0.0;
+    // Harmonic k at position 2k*half, the valleys either side at (2k-1)*half
+    // and (2k+1)*half, each valley shared by two harmonics.
+    const double half = 0.5 * f0 / hp->binhz, lim = hp->fmax / hp->binhz;
+    double num = 0.0, den = 0.0, lo = at(c, half);
+    for (int32_t k = 1; k <= lk_hmax && (2 * k + 1) * half <= lim; k++) {
+        const double peak = at(c, 2 * k * half), hi = at(c, (2 * k + 1) * half);
+        num += hp->wk[k] * (peak - 0.5 * (lo + hi));
+        den += hp->wk[k];
+        lo = hi;
     }
-    return den > 0 ? num / (den * mean) : 0.0;
+    return den > 0 ? num / den : 0.0;
 }
 
 void lk_harmonic_spectra(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
                          lk_buf* work)
 {
+#ifdef LAGKIT_X86_AVX2
+    lk_harmonic_spectra_path(hp, x, nf, stride, c, work, have_avx2());
+#else
+    lk_harmonic_spectra_path(hp, x, nf, stride, c, work, false);
+#endif
+}
+
+void lk_harmonic_spectra_path(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
+                              lk_buf* work, bool avx2)
+{
+    (void)avx2;
     const int32_t nw = hp->nw, m = hp->n / 2;
     work->resize(static_cast<size_t>(hm_lanes) * (nw + 2 * m + hp->nbins));
     double* xw = work->data();
@@ -195,12 +253,20 @@ void lk_harmonic_spectra(const lk_harmonic_plan* hp, const double* x, int64_t nf
             for (int32_t i = 0; i < nw; i++) xw[hm_lanes * i + l] = xf ? xf[i] * hp->win[i] : 0.0;
         }
 #ifdef LAGKIT_X86_AVX2
-        if (have_avx2()) spectra_avx2(hp, xw, re, im, cl);
+        if (avx2) spectra_avx2(hp, xw, re, im, cl);
         else
 #endif
             spectra_plain(hp, xw, re, im, cl);
-        for (int l = 0; l < hm_lanes && f0 + l < nf; l++)
-            for (int32_t b = 0; b < hp->nbins; b++) c[b + hp->nbins * (f0 + l)] = cl[hm_lanes * b + l];
+        // Each frame relative to its mean over the band the harmonics use
+        // (bins 1 .. nbins-2), so that the evidence does not scale with
+        // the level.
+        for (int l = 0; l < hm_lanes && f0 + l < nf; l++) {
+            double mean = 0.0;
+            for (int32_t b = 1; b < hp->nbins - 1; b++) mean += cl[hm_lanes * b + l];
+            mean = mean / (hp->nbins - 2);
+            const double r = mean > 0 ? 1 / mean : 0.0;
+            for (int32_t b = 0; b < hp->nbins; b++) c[b + hp->nbins * (f0 + l)] = cl[hm_lanes * b + l] * r;
+        }
     }
 }
 
@@ -210,15 +276,21 @@ void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const doub
     const lk_harmonic_plan* hp = &g->hp;
     if (hp->nw == 0) return;
     const int32_t nw = hp->nw, nb = hp->nbins;
-    // Frames whose best candidate is clearly periodic keep their lag-domain
-    // ranking: the evidence weighs in from d/p lk_halo to lk_hahi.
+    // The evidence decides between the candidates within lk_hspan of a
+    // frame's best, where there are two or more, in frames whose best is
+    // neither clearly periodic (d/p below lk_halo: the lag domain ranks
+    // those well) nor clearly not (above lk_hamax). It weighs in from d/p
+    // lk_halo to lk_hahi.
     w->hsel.resize(static_cast<size_t>(nfc));
     int64_t ns = 0;
     for (int64_t i = 0; i < nfc; i++) {
+        const double* vi = v + lk_ncand * i;
         double vmax = -HUGE_VAL;
-        for (int k = 0; k < lk_ncand; k++) vmax = lk_max(vmax, v[k + lk_ncand * i]);
+        for (int k = 0; k < lk_ncand; k++) vmax = lk_max(vmax, vi[k]);
+        int near = 0;
+        for (int k = 0; k < lk_ncand; k++) near += vi[k] >= vmax - lk_hspan;
         const double a = 1 - vmax;
-        if (vmax > -HUGE_VAL && a > lk_halo) w->hsel[ns++] = i;
+        if (vmax > -HUGE_VAL && a > lk_halo && a < lk_hamax && near > 1) w->hsel[ns++] = i;
     }
     if (ns == 0) return;
     // Each frame's window of decimated samples, zero outside what was read.
@@ -229,33 +301,36 @@ void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const doub
         const double ctr = static_cast<double>(g->c0 + (j0 + i) * g->hop) / g->q;
         const int64_t s0 = static_cast<int64_t>(floor(ctr - 0.5 * nw + 0.5)) - xm0;
         double* xf = w->hx.data() + static_cast<ptrdiff_t>(nw) * n;
-        for (int32_t t = 0; t < nw; t++) xf[t] = s0 + t >= 0 && s0 + t < xnc ? xc[s0 + t] : 0.0;
+        if (s0 >= 0 && s0 + nw <= xnc)
+            for (int32_t t = 0; t < nw; t++) xf[t] = xc[s0 + t];
+        else
+            for (int32_t t = 0; t < nw; t++) xf[t] = s0 + t >= 0 && s0 + t < xnc ? xc[s0 + t] : 0.0;
     }
     lk_harmonic_spectra(hp, w->hx.data(), ns, nw, w->hc.data(), &w->hs);
     // Each candidate loses the weight times how far its evidence falls
-    // short of the frame's best candidate's.
+    // short of the frame's best candidate's (those not scored count as the
+    // lowest scored); then all regain what the strongest lost, so that the
+    // evidence moves the choice between candidates, not the voicing.
     for (int64_t n = 0; n < ns; n++) {
         const int64_t i = w->hsel[n];
+        double* vi = v + lk_ncand * i;
         const double* c = w->hc.data() + static_cast<ptrdiff_t>(nb) * n;
-        double s[lk_ncand], best = -HUGE_VAL, vmax = -HUGE_VAL;
+        double s[lk_ncand], best = -HUGE_VAL, worst = HUGE_VAL, vmax = -HUGE_VAL;
+        for (int k = 0; k < lk_ncand; k++) vmax = lk_max(vmax, vi[k]);
         for (int k = 0; k < lk_ncand; k++) {
-            const ptrdiff_t e = k + lk_ncand * i;
-            vmax = lk_max(vmax, v[e]);
-            s[k] = v[e] == -HUGE_VAL ? -HUGE_VAL : lk_harmonic_score(hp, c, 1, g->fs / exp(ll[e]));
-            if (s[k] > best) best = s[k];
+            s[k] = NAN;
+            if (!(vi[k] >= vmax - lk_hspan)) continue;
+            s[k] = lk_harmonic_score(hp, c, g->fs / exp(ll[k + lk_ncand * i]));
+            best = lk_max(best, s[k]);
+            worst = lk_min(worst, s[k]);
         }
-        // The frame's strongest candidate keeps its strength, so that the
-        // evidence moves the choice between candidates, not the voicing.
         const double wt = lk_hweight * lk_min(1, (1 - vmax - lk_halo) / (lk_hahi - lk_halo));
         double vmax2 = -HUGE_VAL;
         for (int k = 0; k < lk_ncand; k++) {
-            const ptrdiff_t e = k + lk_ncand * i;
-            if (v[e] != -HUGE_VAL) v[e] = v[e] - wt * (best - s[k]);
-            vmax2 = lk_max(vmax2, v[e]);
+            if (vi[k] != -HUGE_VAL) vi[k] = vi[k] - wt * (best - (s[k] == s[k] ? s[k] : worst));
+            vmax2 = lk_max(vmax2, vi[k]);
         }
-        for (int k = 0; k < lk_ncand; k++) {
-            const ptrdiff_t e = k + lk_ncand * i;
-            if (v[e] != -HUGE_VAL) v[e] = v[e] + (vmax - vmax2);
-        }
+        for (int k = 0; k < lk_ncand; k++)
+            if (vi[k] != -HUGE_VAL) vi[k] = vi[k] + (vmax - vmax2);
     }
 }

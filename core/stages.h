@@ -34,11 +34,12 @@ enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
 /* The harmonic evidence's transform (harmonic.cpp): n points (a power of
    two) of which the first nw are a Hann window of the decimated signal
    (nw = 0: no evidence), nbins bins of binhz Hz kept, harmonics up to fmax
-   Hz; the window, twiddles and bit reversal of the transform. */
+   Hz; the window, twiddles and bit reversal of the transform, the
+   harmonics' weights. */
 struct lk_harmonic_plan {
     int32_t n, nw, nbins;
     double binhz, fmax;
-    std::vector<double> win, tw, rt;
+    std::vector<double> win, tw, rt, wk;
     std::vector<int32_t> rev;
 };
 static const double lk_hwin = 0.03;     /* shortest transform, s (a power of two of samples at or above) */
@@ -47,6 +48,8 @@ enum { lk_hmax = 24 };            /* most harmonics counted */
 static const double lk_hweight = 0.1;   /* strength lost per unit of harmonic evidence below the frame's best */
 static const double lk_halo = 0.1;      /* best d/p of a frame from which the harmonic evidence counts */
 static const double lk_hahi = 0.3;      /* best d/p from which it counts in full */
+static const double lk_hamax = 0.6;     /* best d/p from which it no longer counts (nothing periodic) */
+static const double lk_hspan = 0.3;     /* candidates within this of the frame's best strength compete */
 
 /* The design of the analysis for a rate and options: everything but the
    frame count. */
@@ -161,14 +164,18 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
 
 /* harmonic.cpp: the transform for a design (called by lk_make_design). */
 void lk_harmonic_design(const lk_geometry* g, lk_harmonic_plan* hp);
-/* The compressed magnitude spectra (square root of the magnitude, nbins
-   per frame, into c) of nf frames of nw samples, frame i at x + i*stride. */
+/* The compressed magnitude spectra (square root of the magnitude, relative
+   to its mean over the band, nbins per frame, into c) of nf frames of nw
+   samples, frame i at x + i*stride. */
 void lk_harmonic_spectra(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
                          lk_buf* work);
-/* The harmonic evidence of fundamental f0 (Hz) in one frame's spectrum c
-   (bin b at c[b*stride]): about 0 for noise, larger the more of the
-   harmonics stand above the valleys between them. */
-double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, int32_t stride, double f0);
+/* The same on the AVX2 path or the plain loops (tests). */
+void lk_harmonic_spectra_path(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
+                              lk_buf* work, bool avx2);
+/* The harmonic evidence of fundamental f0 (Hz) in one frame's spectrum c:
+   about 0 for noise, larger the more of the harmonics stand above the
+   valleys between them. */
+double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0);
 /* Lowers the strengths v of frames j0 .. j0+nfc-1's candidates (log-periods
    ll, lk_ncand per frame) by lk_hweight times how far their harmonic
    evidence falls below the frame's best candidate's; xc holds decimated

@@ -407,8 +407,9 @@ std::vector<double> sawtooth(double f0, double rate, int32_t n, double phase)
 }
 
 // The spectra of frames transformed together are the compressed DFT
-// magnitudes of each windowed frame, and do not depend on which frames
-// share the transform.
+// magnitudes of each windowed frame relative to their mean over the band;
+// they do not depend on which frames share the transform, nor on the path
+// (AVX2 or plain loops).
 TEST(CoreHarmonic, SpectraAreTheCompressedDftOfEachFrame)
 {
     for (double fs : {8000.0, 44100.0}) {
@@ -421,7 +422,7 @@ TEST(CoreHarmonic, SpectraAreTheCompressedDftOfEachFrame)
         const int64_t nf = 7;
         std::vector<double> x(static_cast<size_t>(hp.nw) * nf);
         for (double& v : x) v = u(gen);
-        std::vector<double> c(static_cast<size_t>(hp.nbins) * nf), c1(static_cast<size_t>(hp.nbins));
+        std::vector<double> c(static_cast<size_t>(hp.nbins) * nf), c1(static_cast<size_t>(hp.nbins)), ref(c1.size());
         lk_buf work;
         lk_harmonic_spectra(&hp, x.data(), nf, hp.nw, c.data(), &work);
         for (int64_t i = 0; i < nf; i++) {
@@ -432,11 +433,23 @@ TEST(CoreHarmonic, SpectraAreTheCompressedDftOfEachFrame)
                     re += xf[t] * hp.win[t] * std::cos(2 * kPi * b * t / hp.n);
                     im -= xf[t] * hp.win[t] * std::sin(2 * kPi * b * t / hp.n);
                 }
-                EXPECT_NEAR(c[b + hp.nbins * i], std::sqrt(std::sqrt(re * re + im * im)), 1e-9) << fs << " " << b;
+                ref[b] = std::sqrt(std::sqrt(re * re + im * im));
+            }
+            double mean = 0.0;
+            for (int32_t b = 1; b < hp.nbins - 1; b++) mean += ref[b];
+            mean = mean / (hp.nbins - 2);
+            for (int32_t b = 0; b < hp.nbins; b++) {
+                EXPECT_NEAR(c[b + hp.nbins * i], ref[b] / mean, 1e-9) << fs << " " << b;
             }
             lk_harmonic_spectra(&hp, xf, 1, hp.nw, c1.data(), &work);
             EXPECT_TRUE(same_bits(c1, std::vector<double>(c.begin() + hp.nbins * i, c.begin() + hp.nbins * (i + 1))));
         }
+        // The AVX2 path and the plain loops agree bit for bit.
+        std::vector<double> cp(c.size()), cv(c.size());
+        lk_harmonic_spectra_path(&hp, x.data(), nf, hp.nw, cp.data(), &work, false);
+        lk_harmonic_spectra_path(&hp, x.data(), nf, hp.nw, cv.data(), &work, true);
+        EXPECT_TRUE(same_bits(cp, cv)) << fs;
+        EXPECT_TRUE(same_bits(cp, c)) << fs;
     }
 }
 
@@ -468,11 +481,11 @@ TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
         std::vector<double> c(static_cast<size_t>(hp.nbins));
         lk_buf work;
         lk_harmonic_spectra(&hp, x.data(), 1, hp.nw, c.data(), &work);
-        const double s = lk_harmonic_score(&hp, c.data(), 1, m.f0);
+        const double s = lk_harmonic_score(&hp, c.data(), m.f0);
         EXPECT_GT(s, 0.5) << m.fs << " " << m.f0;
         for (double r : {2.0, 0.5, 1.0 / 3}) {
             if (m.f0 * r < 60 || m.f0 * r > 600) continue;
-            EXPECT_GT(s, lk_harmonic_score(&hp, c.data(), 1, m.f0 * r) + 0.2) << m.fs << " " << m.f0 << " " << r;
+            EXPECT_GT(s, lk_harmonic_score(&hp, c.data(), m.f0 * r) + 0.2) << m.fs << " " << m.f0 << " " << r;
         }
     }
     const lk_geometry g = harmonic_design(16000);
@@ -482,7 +495,7 @@ TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
     for (double& v : x) v = nd(gen);
     lk_buf work;
     lk_harmonic_spectra(&g.hp, x.data(), 1, g.hp.nw, c.data(), &work);
-    for (double f0 = 60; f0 <= 600; f0 *= 1.1) EXPECT_LT(std::fabs(lk_harmonic_score(&g.hp, c.data(), 1, f0)), 0.5) << f0;
+    for (double f0 = 60; f0 <= 600; f0 *= 1.1) EXPECT_LT(std::fabs(lk_harmonic_score(&g.hp, c.data(), f0)), 0.5) << f0;
 }
 
 } // namespace
