@@ -1,8 +1,9 @@
 // The coarse pass over a chunk of frames: the signal low-pass filtered and
 // decimated, its difference and power summed over blocks of bc coarse
 // samples on a fixed grid at every coarse lag, and each frame's window the
-// sum of the nbc blocks nearest its own place: d/p per frame and lag, and
-// the frame's level.
+// sum of the nbc blocks nearest its own place: d/p per frame and lag, the
+// same over the short window (the middle nbs of those blocks), and the
+// frame's level.
 #include "stages.h"
 #include "sys.h"
 
@@ -51,6 +52,10 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
     int64_t* fb = w->fb.data();
     double* __restrict dsum = w->d.data();
     double* __restrict psum = w->p.data();
+    double* __restrict ssum = w->d.data() + ncl;
+    double* __restrict qsum = w->p.data() + ncl;
+    // The short window: blocks s0 .. s1-1 of the nbc.
+    const int64_t s0 = (g->nbc - g->nbs) / 2, s1 = s0 + g->nbs;
     for (int64_t jj = 0; jj < nfc; jj++) {
         const double ctr = static_cast<double>(g->c0 + (j0 + jj) * g->hop);
         fb[0] = first_block(g, ctr, coarse_lag(g, 0));
@@ -74,13 +79,32 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
                     psum[k] = psum[k] + pt[k];
                 }
             }
+            {
+                const double* __restrict dt = dp + s0 * ncl;
+                const double* __restrict pt = pp + s0 * ncl;
+                for (int32_t k = i; k < i1; k++) {
+                    ssum[k] = dt[k];
+                    qsum[k] = pt[k];
+                }
+            }
+            for (int64_t t = s0 + 1; t < s1; t++) {
+                const double* __restrict dt = dp + t * ncl;
+                const double* __restrict pt = pp + t * ncl;
+                for (int32_t k = i; k < i1; k++) {
+                    ssum[k] = ssum[k] + dt[k];
+                    qsum[k] = qsum[k] + pt[k];
+                }
+            }
             i = i1;
         }
         e[jj] = psum[0] / (2 * g->cwin);
         double* __restrict aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
+        double* __restrict sj = w->as.data() + static_cast<ptrdiff_t>(na) * jj;
         for (int32_t k = 1; k < ncl; k++) {
             const double r = dsum[k] / psum[k];
             aj[k - 1] = psum[k] == 0 ? 1.0 : r;
+            const double rs = ssum[k] / qsum[k];
+            sj[k - 1] = qsum[k] == 0 ? 1.0 : rs;
         }
     }
 }
@@ -150,9 +174,10 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
 
     // Each frame's window: the sum of its nbc blocks, taken in order.
     w->a.resize(static_cast<size_t>(ncl - 1) * nfc);
+    w->as.resize(static_cast<size_t>(ncl - 1) * nfc);
     w->fb.resize(static_cast<size_t>(ncl));
-    w->d.resize(static_cast<size_t>(ncl));
-    w->p.resize(static_cast<size_t>(ncl));
+    w->d.resize(static_cast<size_t>(2) * ncl);
+    w->p.resize(static_cast<size_t>(2) * ncl);
 #ifdef LAGKIT_X86_AVX2
     if (have_avx2()) window_sums_avx2(g, j0, nfc, b0, db, pb, w, e);
     else

@@ -13,19 +13,22 @@
 
 #include "lagkit.h"
 
-/* Parameters of the voicing and path costs, calibrated on synthetic
-   speech-like signals (male, female and child phrases, sharp onsets,
-   vibrato, glides, strong second harmonics; 8, 16 and 44.1 kHz; clean,
-   white and babble noise from 20 to 0 dB). */
+/* Parameters of the candidates, the voicing and the path costs, calibrated
+   on the calibration set of make accuracy (synthetic phrases, onsets,
+   vibrato, glides, fast glides, strong second harmonics, and speech that
+   follows recorded prompts; 8, 16 and 44.1 kHz; clean, white and babble
+   noise from 20 to 0 dB). */
 enum { lk_ncand = 8 };            /* candidates kept per frame */
 static const double lk_octave = 0.02;   /* cost per octave of period above the shortest searched */
 static const double lk_jump = 2.4;      /* cost per unit change of log-period between frames */
+static const double lk_glide = 15;      /* octaves per second a contour moves at no cost */
+static const double lk_near = 0.03;     /* a short-window dip this near (relative) a whole-window one is the same */
+static const double lk_short = 0.1;     /* cost of a candidate from the short window */
 static const double lk_vuc = 0.3;       /* cost of a change between voiced and unvoiced */
 static const double lk_vthr = 0.4;      /* strength of the unvoiced state at full level */
 static const double lk_lfloor = 12;     /* dB below the loud parts where level starts to count */
 static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below that */
 static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
-static const double lk_temp = 0.3;      /* scale of the path margin in the voicing probability */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
 static const int64_t lk_chunk = 128;     /* frames per chunk of the coarse pass */
 static const int64_t lk_finechunk = 256;  /* frames per chunk of the fine pass */
@@ -65,6 +68,7 @@ struct lk_geometry {
     int32_t clo, chi;          /* coarse lags clo .. chi (and lag 0 for the level) */
     int32_t ncl;               /* coarse lags with lag 0: chi - clo + 2 */
     int64_t bc, nbc, cwin;     /* coarse block, blocks per window, window (coarse samples) */
+    int64_t nbs;               /* blocks of the short window (the middle ones) */
     int64_t flo, fhi;          /* fine lag bounds */
     int64_t R;                 /* reach of a frame either side of its centre */
     int64_t c0;                /* centre of frame 0 */
@@ -142,7 +146,7 @@ void lk_decimate(const lk_geometry* g, const double* src, int64_t off, int64_t l
 
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
-    lk_buf seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
+    lk_buf seg, xc, dec, db, pb, starts, lags, a, as, dips, lagsf, d, p;
     lk_buf hx, hc, hs;           /* harmonic evidence: windows, spectra, transform */
     const double* xcp;           /* the coarse pass's decimated samples xm0 .. xm0+xnc-1 */
     int64_t xm0, xnc;
@@ -152,8 +156,9 @@ struct lk_work {
 };
 
 /* coarse.cpp: the coarse pass over frames j0 .. j1-1: for each frame its
-   d/p at lags clo .. chi (a, (chi - clo + 1) per frame), its level e and
-   whether it reaches a non-finite sample. */
+   d/p at lags clo .. chi (a, (chi - clo + 1) per frame), the same over the
+   short window (as), its level e and whether it reaches a non-finite
+   sample. */
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
                unsigned char* bad);
 
@@ -189,6 +194,10 @@ void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const doub
    doubles, bk of 6*(k+1). */
 void lk_path(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump, double vuc,
              double* a, double* bk, double* b, double* m);
+/* The same with a change of log-period of up to free between frames at no
+   cost (jump charges only what exceeds it); free = 0 is lk_path. */
+void lk_path_free(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump,
+                  double free, double vuc, double* a, double* bk, double* b, double* m);
 
 /* voicing.cpp: the unvoiced strengths u from the frame levels e (frames
    marked bad left out of the reference level); the voicing probability pv

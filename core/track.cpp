@@ -112,7 +112,10 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     {
         lk_buf a(n * (lk_ncand + 1));
         std::vector<double> bk(6 * (lk_ncand + 1));
-        lk_path(v.data(), ll.data(), u.data(), lk_ncand, nf, lk_jump, lk_vuc, a.data(), bk.data(), b.data(), m.data());
+        // A glide of up to lk_glide octaves per second costs nothing.
+        const double free = lk_glide * log(2.0) * static_cast<double>(g->hop) / g->fs;
+        lk_path_free(v.data(), ll.data(), u.data(), lk_ncand, nf, lk_jump, free, lk_vuc, a.data(), bk.data(),
+                     b.data(), m.data());
     }
     lk_voicing(m.data(), b.data(), nf, pv);
 
@@ -129,7 +132,9 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     if (job.failed) return false;
     for (int64_t j = 0; j < nf; j++) {
         if (bad[j]) ap[j] = NAN;
-        const double lagf = lk_min(lk_max(f0[j], g->lagmin), g->lagmax);
+        // A refined period that left the range falls back on the chosen
+        // candidate's (within the range), so no frame is pinned at a bound.
+        const double lagf = f0[j] >= g->lagmin && f0[j] <= g->lagmax ? f0[j] : lagc[j];
         f0[j] = pv[j] >= opt->voicing && b[j] > 0 ? g->fs / lagf : NAN;
     }
     return true;
