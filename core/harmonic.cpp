@@ -211,19 +211,26 @@ static inline double at(const double* c, double pos)
     return c[i] + fr * (c[i + 1] - c[i]);
 }
 
-double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0)
+double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0, double* odd)
 {
+    if (odd) *odd = 0.0;
     if (!(f0 > 0)) return 0.0;
     // Harmonic k at position 2k*half, the valleys either side at (2k-1)*half
     // and (2k+1)*half, each valley shared by two harmonics.
     const double half = 0.5 * f0 / hp->binhz, lim = hp->fmax / hp->binhz;
-    double num = 0.0, den = 0.0, lo = at(c, half);
+    double num = 0.0, den = 0.0, onum = 0.0, oden = 0.0, lo = at(c, half);
     for (int32_t k = 1; k <= lk_hmax && (2 * k + 1) * half <= lim; k++) {
         const double peak = at(c, 2 * k * half), hi = at(c, (2 * k + 1) * half);
-        num += hp->wk[k] * (peak - 0.5 * (lo + hi));
+        const double t = hp->wk[k] * (peak - 0.5 * (lo + hi));
+        num += t;
         den += hp->wk[k];
+        if (k % 2) {
+            onum += t;
+            oden += hp->wk[k];
+        }
         lo = hi;
     }
+    if (odd) *odd = oden > 0 ? onum / oden : 0.0;
     return den > 0 ? num / den : 0.0;
 }
 
@@ -309,25 +316,29 @@ void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const doub
     lk_harmonic_spectra(hp, w->hx.data(), ns, nw, w->hc.data(), &w->hs);
     // Each candidate loses the weight times how far its evidence falls
     // short of the frame's best candidate's (those not scored count as the
-    // lowest scored); then all regain what the strongest lost, so that the
-    // evidence moves the choice between candidates, not the voicing.
+    // lowest scored), unless its odd harmonics stand above their valleys:
+    // then it is no multiple of a shorter period, however strong that
+    // one's evidence (a tone with weak odd harmonics keeps its period).
+    // Then all regain what the strongest lost, so that the evidence moves
+    // the choice between candidates, not the voicing.
     for (int64_t n = 0; n < ns; n++) {
         const int64_t i = w->hsel[n];
         double* vi = v + lk_ncand * i;
         const double* c = w->hc.data() + static_cast<ptrdiff_t>(nb) * n;
-        double s[lk_ncand], best = -HUGE_VAL, worst = HUGE_VAL, vmax = -HUGE_VAL;
+        double s[lk_ncand], o[lk_ncand], best = -HUGE_VAL, worst = HUGE_VAL, vmax = -HUGE_VAL;
         for (int k = 0; k < lk_ncand; k++) vmax = lk_max(vmax, vi[k]);
         for (int k = 0; k < lk_ncand; k++) {
             s[k] = NAN;
             if (!(vi[k] >= vmax - lk_hspan)) continue;
-            s[k] = lk_harmonic_score(hp, c, g->fs / exp(ll[k + lk_ncand * i]));
+            s[k] = lk_harmonic_score(hp, c, g->fs / exp(ll[k + lk_ncand * i]), &o[k]);
             best = lk_max(best, s[k]);
             worst = lk_min(worst, s[k]);
         }
         const double wt = lk_hweight * lk_min(1, (1 - vmax - lk_halo) / (lk_hahi - lk_halo));
         double vmax2 = -HUGE_VAL;
         for (int k = 0; k < lk_ncand; k++) {
-            if (vi[k] != -HUGE_VAL) vi[k] = vi[k] - wt * (best - (s[k] == s[k] ? s[k] : worst));
+            if (vi[k] != -HUGE_VAL && !(s[k] == s[k] && o[k] > lk_hodd))
+                vi[k] = vi[k] - wt * (best - (s[k] == s[k] ? s[k] : worst));
             vmax2 = lk_max(vmax2, vi[k]);
         }
         for (int k = 0; k < lk_ncand; k++)

@@ -53,6 +53,7 @@ static const double lk_halo = 0.1;      /* best d/p of a frame from which the ha
 static const double lk_hahi = 0.3;      /* best d/p from which it counts in full */
 static const double lk_hamax = 0.6;     /* best d/p from which it no longer counts (nothing periodic) */
 static const double lk_hspan = 0.3;     /* candidates within this of the frame's best strength compete */
+static const double lk_hodd = -0.05;    /* odd-harmonic evidence above which a candidate keeps its strength */
 
 /* The design of the analysis for a rate and options: everything but the
    frame count. */
@@ -179,8 +180,9 @@ void lk_harmonic_spectra_path(const lk_harmonic_plan* hp, const double* x, int64
                               lk_buf* work, bool avx2);
 /* The harmonic evidence of fundamental f0 (Hz) in one frame's spectrum c:
    about 0 for noise, larger the more of the harmonics stand above the
-   valleys between them. */
-double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0);
+   valleys between them; odd (if not null) the same over the odd harmonics
+   only (below 0 where f0 is half the true fundamental). */
+double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0, double* odd);
 /* Lowers the strengths v of frames j0 .. j0+nfc-1's candidates (log-periods
    ll, lk_ncand per frame) by lk_hweight times how far their harmonic
    evidence falls below the frame's best candidate's; xc holds decimated

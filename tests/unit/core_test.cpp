@@ -455,8 +455,9 @@ TEST(CoreHarmonic, SpectraAreTheCompressedDftOfEachFrame)
 
 // A harmonic tone's evidence peaks at its own fundamental, above its octave
 // (half the period) and its sub-octaves (twice and three times the
-// period), alone and under a weaker competing voice and noise; noise alone
-// gives little evidence anywhere.
+// period), alone and under a weaker competing voice and noise, and its odd
+// harmonics show at the fundamental, not at half of it; noise alone gives
+// little evidence anywhere.
 TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
 {
     struct mix {
@@ -481,11 +482,18 @@ TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
         std::vector<double> c(static_cast<size_t>(hp.nbins));
         lk_buf work;
         lk_harmonic_spectra(&hp, x.data(), 1, hp.nw, c.data(), &work);
-        const double s = lk_harmonic_score(&hp, c.data(), m.f0);
+        double odd = 0.0, odd_half = 0.0;
+        const double s = lk_harmonic_score(&hp, c.data(), m.f0, &odd);
         EXPECT_GT(s, 0.5) << m.fs << " " << m.f0;
+        // The odd harmonics are there at the fundamental, not at its half.
+        EXPECT_GT(odd, lk_hodd) << m.fs << " " << m.f0;
+        lk_harmonic_score(&hp, c.data(), m.f0 / 2, &odd_half);
+        if (m.f0 / 2 >= 60) {
+            EXPECT_LT(odd_half, lk_hodd) << m.fs << " " << m.f0;
+        }
         for (double r : {2.0, 0.5, 1.0 / 3}) {
             if (m.f0 * r < 60 || m.f0 * r > 600) continue;
-            EXPECT_GT(s, lk_harmonic_score(&hp, c.data(), m.f0 * r) + 0.2) << m.fs << " " << m.f0 << " " << r;
+            EXPECT_GT(s, lk_harmonic_score(&hp, c.data(), m.f0 * r, nullptr) + 0.2) << m.fs << " " << m.f0 << " " << r;
         }
     }
     const lk_geometry g = harmonic_design(16000);
@@ -495,7 +503,7 @@ TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
     for (double& v : x) v = nd(gen);
     lk_buf work;
     lk_harmonic_spectra(&g.hp, x.data(), 1, g.hp.nw, c.data(), &work);
-    for (double f0 = 60; f0 <= 600; f0 *= 1.1) EXPECT_LT(std::fabs(lk_harmonic_score(&g.hp, c.data(), f0)), 0.5) << f0;
+    for (double f0 = 60; f0 <= 600; f0 *= 1.1) EXPECT_LT(std::fabs(lk_harmonic_score(&g.hp, c.data(), f0, nullptr)), 0.5) << f0;
 }
 
 } // namespace
