@@ -316,9 +316,10 @@ void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const doub
     lk_harmonic_spectra(hp, w->hx.data(), ns, nw, w->hc.data(), &w->hs);
     // Each candidate loses the weight times how far its evidence falls
     // short of the frame's best candidate's (those not scored count as the
-    // lowest scored), unless its odd harmonics stand above their valleys:
-    // then it is no multiple of a shorter period, however strong that
-    // one's evidence (a tone with weak odd harmonics keeps its period).
+    // lowest scored), the less the more its odd harmonics stand above
+    // their valleys: then it is no multiple of a shorter period, however
+    // strong that one's evidence (a tone with weak odd harmonics keeps its
+    // period).
     // Then all regain what the strongest lost, so that the evidence moves
     // the choice between candidates, not the voicing.
     for (int64_t n = 0; n < ns; n++) {
@@ -337,8 +338,10 @@ void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const doub
         const double wt = lk_hweight * lk_min(1, (1 - vmax - lk_halo) / (lk_hahi - lk_halo));
         double vmax2 = -HUGE_VAL;
         for (int k = 0; k < lk_ncand; k++) {
-            if (vi[k] != -HUGE_VAL && !(s[k] == s[k] && o[k] > lk_hodd))
-                vi[k] = vi[k] - wt * (best - (s[k] == s[k] ? s[k] : worst));
+            // Full weight where the odd harmonics fall to lk_hodd_lo, none
+            // from lk_hodd_hi.
+            const double gk = s[k] == s[k] ? lk_max(0, lk_min(1, (lk_hodd_hi - o[k]) / (lk_hodd_hi - lk_hodd_lo))) : 1.0;
+            if (vi[k] != -HUGE_VAL) vi[k] = vi[k] - gk * wt * (best - (s[k] == s[k] ? s[k] : worst));
             vmax2 = lk_max(vmax2, vi[k]);
         }
         for (int k = 0; k < lk_ncand; k++)

@@ -53,7 +53,8 @@ static const double lk_halo = 0.1;      /* best d/p of a frame from which the ha
 static const double lk_hahi = 0.3;      /* best d/p from which it counts in full */
 static const double lk_hamax = 0.6;     /* best d/p from which it no longer counts (nothing periodic) */
 static const double lk_hspan = 0.3;     /* candidates within this of the frame's best strength compete */
-static const double lk_hodd = -0.05;    /* odd-harmonic evidence above which a candidate keeps its strength */
+static const double lk_hodd_lo = -0.1;  /* odd-harmonic evidence up to which a candidate loses in full */
+static const double lk_hodd_hi = 0.1;   /* and from which it keeps its strength */
 
 /* The design of the analysis for a rate and options: everything but the
    frame count. */

@@ -486,10 +486,10 @@ TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
         const double s = lk_harmonic_score(&hp, c.data(), m.f0, &odd);
         EXPECT_GT(s, 0.5) << m.fs << " " << m.f0;
         // The odd harmonics are there at the fundamental, not at its half.
-        EXPECT_GT(odd, lk_hodd) << m.fs << " " << m.f0;
+        EXPECT_GT(odd, lk_hodd_hi) << m.fs << " " << m.f0;
         lk_harmonic_score(&hp, c.data(), m.f0 / 2, &odd_half);
         if (m.f0 / 2 >= 60) {
-            EXPECT_LT(odd_half, lk_hodd) << m.fs << " " << m.f0;
+            EXPECT_LT(odd_half, lk_hodd_lo) << m.fs << " " << m.f0;
         }
         for (double r : {2.0, 0.5, 1.0 / 3}) {
             if (m.f0 * r < 60 || m.f0 * r > 600) continue;
