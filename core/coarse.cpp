@@ -201,4 +201,7 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
 #endif
         window_sums_plain(g, j0, nfc, b0, db, pb, w, e, es);
     lk_mark_bad(ch, g->c0, g->hop, g->R, j0, j1, bad, &w->pos);
+    w->xcp = xc;
+    w->xm0 = m0;
+    w->xnc = nc;
 }

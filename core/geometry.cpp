@@ -59,10 +59,14 @@ double lk_chunk_bytes(const lk_sizes* s, double nf)
     // Fine pass: the samples its windows and lags reach, and 2r+1 lags each.
     double nff = nf < lk_finechunk ? nf : lk_finechunk;
     if (nff < 1) nff = 1;
-    const double fine = (nff - 1) * s->hop + s->win + s->fhi + 4 * lk_fine_r + 4 + 8 * (2 * lk_fine_r + 1) * nff;
+    // (and the window's weights: a second win)
+    const double fine = (nff - 1) * s->hop + 2 * s->win + s->fhi + 4 * lk_fine_r + 4 + 8 * (2 * lk_fine_r + 1) * nff;
     // Non-finite places of a chunk's reach (at most one per sample).
     const double reach = (nfc - 1) * s->hop + 2 * s->R + 1;
-    return 8.0 * (coarse + fine + reach + s->q * 9.0);
+    // Harmonic evidence: a window and a spectrum per frame, and a transform
+    // of at most twice the window for four frames.
+    const double harm = (1.5 * (s->cwin + s->chi) + 2) * nfc + 16 * (s->cwin + s->chi + 2);
+    return 8.0 * (coarse + fine + reach + harm + s->q * 9.0);
 }
 
 void lk_make_design(double fs, const lk_options* opt, lk_geometry* g)
@@ -121,4 +125,5 @@ void lk_make_design(double fs, const lk_options* opt, lk_geometry* g)
     g->fhi = static_cast<int64_t>(s.fhi);
     g->R = static_cast<int64_t>(s.R);
     g->c0 = g->R;
+    lk_harmonic_design(g, &g->hp);
 }

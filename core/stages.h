@@ -38,6 +38,28 @@ static const int64_t lk_chunk = 128;     /* frames per chunk of the coarse pass 
 static const int64_t lk_finechunk = 256;  /* frames per chunk of the fine pass */
 enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
 
+/* The harmonic evidence's transform (harmonic.cpp): n points (a power of
+   two) of which the first nw are a Hann window of the decimated signal
+   (nw = 0: no evidence), nbins bins of binhz Hz kept, harmonics up to fmax
+   Hz; the window, twiddles and bit reversal of the transform, the
+   harmonics' weights. */
+struct lk_harmonic_plan {
+    int32_t n, nw, nbins;
+    double binhz, fmax;
+    std::vector<double> win, tw, rt, wk;
+    std::vector<int32_t> rev;
+};
+static const double lk_hwin = 0.03;     /* shortest transform, s (a power of two of samples at or above) */
+static const double lk_hfmax = 2500;    /* highest harmonic counted, Hz */
+enum { lk_hmax = 24 };            /* most harmonics counted */
+static const double lk_hweight = 0.1;   /* strength lost per unit of harmonic evidence below the frame's best */
+static const double lk_halo = 0.1;      /* best d/p of a frame from which the harmonic evidence counts */
+static const double lk_hahi = 0.3;      /* best d/p from which it counts in full */
+static const double lk_hamax = 0.6;     /* best d/p from which it no longer counts (nothing periodic) */
+static const double lk_hspan = 0.3;     /* candidates within this of the frame's best strength compete */
+static const double lk_hodd_lo = -0.1;  /* odd-harmonic evidence up to which a candidate loses in full */
+static const double lk_hodd_hi = 0.1;   /* and from which it keeps its strength */
+
 /* The design of the analysis for a rate and options: everything but the
    frame count. */
 struct lk_geometry {
@@ -56,6 +78,7 @@ struct lk_geometry {
     int64_t flo, fhi;          /* fine lag bounds */
     int64_t R;                 /* reach of a frame either side of its centre */
     int64_t c0;                /* centre of frame 0 */
+    lk_harmonic_plan hp;       /* the harmonic evidence's transform */
 };
 
 /* The sizes of a design in doubles, before any is made into an integer:
@@ -130,7 +153,10 @@ void lk_decimate(const lk_geometry* g, const double* src, int64_t off, int64_t l
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
     lk_buf seg, xc, dec, db, pb, starts, lags, a, as, dips, lagsf, d, p;
-    std::vector<int64_t> pos, todo, ctr, fb;
+    lk_buf hx, hc, hs;           /* harmonic evidence: windows, spectra, transform */
+    const double* xcp;           /* the coarse pass's decimated samples xm0 .. xm0+xnc-1 */
+    int64_t xm0, xnc;
+    std::vector<int64_t> pos, todo, ctr, fb, hsel;
     std::vector<int32_t> order;
     std::vector<unsigned char> bad, useshort;
 };
@@ -147,6 +173,28 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
    w->a: strengths v and log-periods ll (lk_ncand per frame; -Inf and 0
    where a frame has fewer dips). */
 void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* ll);
+
+/* harmonic.cpp: the transform for a design (called by lk_make_design). */
+void lk_harmonic_design(const lk_geometry* g, lk_harmonic_plan* hp);
+/* The compressed magnitude spectra (square root of the magnitude, relative
+   to its mean over the band, nbins per frame, into c) of nf frames of nw
+   samples, frame i at x + i*stride. */
+void lk_harmonic_spectra(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
+                         lk_buf* work);
+/* The same on the AVX2 path or the plain loops (tests). */
+void lk_harmonic_spectra_path(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
+                              lk_buf* work, bool avx2);
+/* The harmonic evidence of fundamental f0 (Hz) in one frame's spectrum c:
+   about 0 for noise, larger the more of the harmonics stand above the
+   valleys between them; odd (if not null) the same over the odd harmonics
+   only (below 0 where f0 is half the true fundamental). */
+double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0, double* odd);
+/* Lowers the strengths v of frames j0 .. j0+nfc-1's candidates (log-periods
+   ll, lk_ncand per frame) by lk_hweight times how far their harmonic
+   evidence falls below the frame's best candidate's; xc holds decimated
+   samples xm0 .. xm0+xnc-1. */
+void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const double* xc, int64_t xm0, int64_t xnc,
+                       lk_work* w, double* v, const double* ll);
 
 /* path.cpp: framepath's kernel. b[j] is the 1-based voiced state with the
    best whole-path score at frame j (0 when none is finite), m[j] that score

@@ -57,6 +57,7 @@ static void coarse_chunks(void* ctx, int64_t c0, int64_t c1)
             lk_coarse(job->g, job->ch, j0, j1, w, job->e + j0, job->es + j0, job->bad + j0);
             double* v = job->v + lk_ncand * j0;
             lk_dips(job->g, j1 - j0, w, v, job->ll + lk_ncand * j0);
+            lk_harmonic_weigh(job->g, j0, j1 - j0, w->xcp, w->xm0, w->xnc, w, v, job->ll + lk_ncand * j0);
             for (int64_t j = j0; j < j1; j++)
                 if (job->bad[j])
                     for (int k = 0; k < lk_ncand; k++) v[k + lk_ncand * (j - j0)] = -HUGE_VAL;
