@@ -46,10 +46,10 @@ void lk_unvoiced_strength(const double* e, const double* es, const unsigned char
    frames voiced in the truth among those of each margin on the calibration
    signals of make accuracy (every kind, rate and noise pooled), made
    monotone; linear between the points, constant beyond the ends. */
-static const double pv_m[] = {-4.8500, -1.6485, -1.0358, -0.7193, -0.4015, -0.0355, 0.2034, 0.5223,
-                              0.7871,  0.9133,  1.0009,  1.0626,  1.0908,  1.1188,  1.1384, 1.1661};
-static const double pv_p[] = {0.0000, 0.0351, 0.0937, 0.3531, 0.4850, 0.6770, 0.8132, 0.8909,
-                              0.9581, 0.9863, 0.9997, 1.0000, 1.0000, 1.0000, 1.0000, 1.0000};
+static const double pv_m[] = {-4.8500, -1.6486, -1.0360, -0.7908, -0.4008, -0.0324, 0.2124, 0.5400,
+                              0.7376,  0.9061,  1.0017,  1.0627,  1.0988,  1.1188,  1.1384, 1.1661};
+static const double pv_p[] = {0.0000, 0.0351, 0.0939, 0.2088, 0.4854, 0.6849, 0.8142, 0.8922,
+                              0.9494, 0.9859, 0.9997, 1.0000, 1.0000, 1.0000, 1.0000, 1.0000};
 enum { pv_n = sizeof pv_m / sizeof pv_m[0] };
 
 static double calibrated(double m)

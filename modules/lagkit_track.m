@@ -24,7 +24,7 @@
 %     'Hop'      0.005   frame step in seconds, rounded to whole samples
 %     'Window'   []      window in seconds, rounded to whole samples (to
 %                        whole hops in the coarse pass); default 1.5 / Lowest
-%     'Voicing'  0.72    a frame is voiced where pv >= Voicing (0 to 1)
+%     'Voicing'  0.7     a frame is voiced where pv >= Voicing (0 to 1)
 %
 %   Frame j (from 0) is centred on sample c0 + j*hop (t is that over fs);
 %   the first centre c0 is the first whose analysis fits in the signal,

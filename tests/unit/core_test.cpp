@@ -118,7 +118,7 @@ TEST(CoreOptions, HelpLinesFromTheTable)
     lk_option_help(0, lk_face_matlab, buf, sizeof buf);
     EXPECT_STREQ(buf, "Lowest: lowest fundamental searched for, in Hz (> 0); default 50");
     lk_option_help(4, lk_face_shell, buf, sizeof buf);
-    EXPECT_STREQ(buf, "--voicing: a frame is voiced where pv >= Voicing (0 to 1); default 0.72");
+    EXPECT_STREQ(buf, "--voicing: a frame is voiced where pv >= Voicing (0 to 1); default 0.7");
     lk_option_help(3, lk_face_python, buf, sizeof buf);
     EXPECT_EQ(std::string(buf).substr(0, 8), "window: ");
     lk_option_help(9, lk_face_python, buf, sizeof buf);
