@@ -1,8 +1,9 @@
 // The coarse pass over a chunk of frames: the signal low-pass filtered and
 // decimated, its difference and power summed over blocks of bc coarse
 // samples on a fixed grid at every coarse lag, and each frame's window the
-// sum of the nbc blocks nearest its own place: d/p per frame and lag, and
-// the frame's level.
+// sum of the nbc blocks nearest its own place: d/p per frame and lag, the
+// same over the short window (the middle nbs of those blocks), and the
+// frame's level.
 #include "stages.h"
 #include "sys.h"
 
@@ -45,12 +46,14 @@ static void fill_blocks(const lk_geometry* g, double ctr, int32_t lo, int32_t hi
    falls in steps as the lag grows: runs of lags share it, and their sums
    run side by side (each sum still taken block by block in order). */
 static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0,
-                                          const double* db, const double* pb, lk_work* w, double* e)
+                                          const double* db, const double* pb, lk_work* w, double* e, double* es)
 {
     const int32_t ncl = g->ncl, na = ncl - 1;
     int64_t* fb = w->fb.data();
     double* __restrict dsum = w->d.data();
     double* __restrict psum = w->p.data();
+    // The short window: the middle nbs blocks of the nbc, from s0.
+    const int64_t s0 = (g->nbc - g->nbs) / 2;
     for (int64_t jj = 0; jj < nfc; jj++) {
         const double ctr = static_cast<double>(g->c0 + (j0 + jj) * g->hop);
         fb[0] = first_block(g, ctr, coarse_lag(g, 0));
@@ -77,30 +80,67 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
             i = i1;
         }
         e[jj] = psum[0] / (2 * g->cwin);
+        {
+            // The level of the short window alone (lag 0).
+            const double* pt = pb + static_cast<ptrdiff_t>(fb[0] - b0 + s0) * ncl;
+            double ps = pt[0];
+            for (int64_t t = 1; t < g->nbs; t++) ps = ps + pt[t * ncl];
+            es[jj] = ps / (2 * g->nbs * g->bc);
+        }
         double* __restrict aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
+        double low = HUGE_VAL;
         for (int32_t k = 1; k < ncl; k++) {
             const double r = dsum[k] / psum[k];
             aj[k - 1] = psum[k] == 0 ? 1.0 : r;
+            low = aj[k - 1] < low ? aj[k - 1] : low;
+        }
+        // The short window only where the whole window has no clear dip.
+        w->useshort[jj] = !(low < lk_clear);
+        if (!w->useshort[jj]) continue;
+        for (int32_t i = 0; i < ncl;) {
+            int32_t i1 = i + 1;
+            while (i1 < ncl && fb[i1] == fb[i]) i1++;
+            const ptrdiff_t off = static_cast<ptrdiff_t>(fb[i] - b0 + s0) * ncl;
+            const double* __restrict dp = db + off;
+            const double* __restrict pp = pb + off;
+            for (int32_t k = i; k < i1; k++) {
+                dsum[k] = dp[k];
+                psum[k] = pp[k];
+            }
+            for (int64_t t = 1; t < g->nbs; t++) {
+                const double* __restrict dt = dp + t * ncl;
+                const double* __restrict pt = pp + t * ncl;
+                for (int32_t k = i; k < i1; k++) {
+                    dsum[k] = dsum[k] + dt[k];
+                    psum[k] = psum[k] + pt[k];
+                }
+            }
+            i = i1;
+        }
+        double* __restrict sj = w->as.data() + static_cast<ptrdiff_t>(na) * jj;
+        for (int32_t k = 1; k < ncl; k++) {
+            const double r = dsum[k] / psum[k];
+            sj[k - 1] = psum[k] == 0 ? 1.0 : r;
         }
     }
 }
 
 static void window_sums_plain(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0, const double* db,
-                              const double* pb, lk_work* w, double* e)
+                              const double* pb, lk_work* w, double* e, double* es)
 {
-    window_sums(g, j0, nfc, b0, db, pb, w, e);
+    window_sums(g, j0, nfc, b0, db, pb, w, e, es);
 }
 
 #ifdef LAGKIT_X86_AVX2
 LAGKIT_AVX2 static void window_sums_avx2(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0, const double* db,
-                                         const double* pb, lk_work* w, double* e)
+                                         const double* pb, lk_work* w, double* e, double* es)
 {
-    window_sums(g, j0, nfc, b0, db, pb, w, e);
+    window_sums(g, j0, nfc, b0, db, pb, w, e, es);
 }
 #endif
 
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
-               unsigned char* bad)
+               double* es, unsigned char* bad)
 {
     const int64_t nfc = j1 - j0;
     const int32_t ncl = g->ncl, q = g->q;
@@ -150,13 +190,18 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
 
     // Each frame's window: the sum of its nbc blocks, taken in order.
     w->a.resize(static_cast<size_t>(ncl - 1) * nfc);
+    w->as.resize(static_cast<size_t>(ncl - 1) * nfc);
     w->fb.resize(static_cast<size_t>(ncl));
+    w->useshort.resize(static_cast<size_t>(nfc));
     w->d.resize(static_cast<size_t>(ncl));
     w->p.resize(static_cast<size_t>(ncl));
 #ifdef LAGKIT_X86_AVX2
-    if (have_avx2()) window_sums_avx2(g, j0, nfc, b0, db, pb, w, e);
+    if (have_avx2()) window_sums_avx2(g, j0, nfc, b0, db, pb, w, e, es);
     else
 #endif
-        window_sums_plain(g, j0, nfc, b0, db, pb, w, e);
+        window_sums_plain(g, j0, nfc, b0, db, pb, w, e, es);
     lk_mark_bad(ch, g->c0, g->hop, g->R, j0, j1, bad, &w->pos);
+    w->xcp = xc;
+    w->xm0 = m0;
+    w->xnc = nc;
 }

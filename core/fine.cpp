@@ -1,10 +1,28 @@
-// The fine pass: d/p at full rate at 2r+1 lags around each frame's chosen
-// coarse period, the window and its lagged copy centred on the frame for
-// the middle lag; the lowest refined by a parabola. Where the lowest is at
-// either end, the lags move on to centre it, twice at most.
+// The fine pass: at 2r+1 lags around each frame's chosen coarse period,
+// the difference d of the window and its lagged copy at full rate, each
+// term weighted by a sine window, over the weighted power p at the middle
+// lag (the window and its lagged copy centred on the frame for that lag);
+// the lowest of d/p refined by a parabola. Where the lowest is at either
+// end, the lags move on to centre it, twice at most. One p for all lags
+// costs a fifth of the d sums instead of as much again, and gives the same
+// errors as a p of each lag on the calibration set.
+//
+// The sine window: a voice's period moves within a window of 1.5 periods
+// of the lowest f0 searched, and the terms near the frame's centre say most
+// about the period at its time. A plain window averages cycle-to-cycle
+// jitter best on steady tones, a tapered one follows a moving contour
+// better; the sine window is between the two. On the calibration set of
+// make accuracy it lowers the median fine error on speech that follows
+// recorded prosody from 7.8 to 6.9 cents and on the synthetic kinds from
+// 3.34 to 3.29 (vibrato and glides gain, steady phrases lose 0.2-0.4).
+
 #include "stages.h"
 
 #include <math.h>
+
+#include "wdiff.h"
+
+static const double lk_pi = 3.14159265358979323846;
 
 void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, const double* lagc, lk_work* w,
              double* lagf, double* ap)
@@ -20,6 +38,15 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
         w->ctr.push_back(static_cast<int64_t>(round(lagc[j - j0])));
     }
     const int64_t nt0 = static_cast<int64_t>(w->todo.size());
+    if (nt0 == 0) return;
+    // The weights sin(pi (k + 1/2) / win), k = 0 .. win-1: symmetric, each
+    // pair from the same value. In the thread's work arrays, so that no
+    // chunk allocates.
+    const int64_t nw = g->win;
+    lk_buf& wt = w->lagsf;
+    wt.resize(static_cast<size_t>(nw));
+    for (int64_t k = 0; k < (nw + 1) / 2; k++)
+        wt[k] = wt[nw - 1 - k] = sin(lk_pi * (static_cast<double>(k) + 0.5) / static_cast<double>(nw));
     // Each pass works on the frames (indices into todo/ctr) still moving.
     std::vector<int64_t>& pos = w->pos;
     pos.resize(static_cast<size_t>(nt0));
@@ -52,14 +79,14 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
             for (int32_t i = 0; i < nl; i++) w->lags[i + nl * k] = static_cast<double>(c - r + i);
         }
         w->d.resize(static_cast<size_t>(nl) * nt);
-        w->p.resize(static_cast<size_t>(nl) * nt);
-        lk_diff(seg, w->starts.data(), static_cast<int32_t>(nt), static_cast<int32_t>(g->win),
-                w->lags.data(), nl, nl, w->d.data(), w->p.data(), 1);
+        w->p.resize(static_cast<size_t>(nt));
+        lk_wdiff(seg, w->starts.data(), static_cast<int32_t>(nt), static_cast<int32_t>(nw), wt.data(),
+                 w->lags.data(), nl, r, w->d.data(), w->p.data());
         int64_t moving = 0;
         for (int64_t k = 0; k < nt; k++) {
             double av[2 * lk_fine_r + 1];
             for (int32_t i = 0; i < nl; i++) {
-                const double pp = w->p[i + nl * k];
+                const double pp = w->p[k];
                 av[i] = pp == 0 ? 1.0 : w->d[i + nl * k] / pp;
             }
             // The lowest (the first of equals, NaN last).
@@ -73,8 +100,12 @@ void lk_fine(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1,
             const bool in = i > 0 && i < nl - 1;
             if (in) {
                 const double lft = av[i - 1], rgt = av[i + 1];
+                // A lag where the window repeats exactly (d/p 0, nothing can
+                // be lower) is the period itself: the tapered window weighs
+                // the two neighbours a little unequally, and the parabola
+                // would move it.
                 const double den = lft - 2 * m + rgt;
-                d = den > 0 ? (lft - rgt) / (2 * den) : 0.0;
+                d = den > 0 && m > 0 ? (lft - rgt) / (2 * den) : 0.0;
                 val = m - (lft - rgt) * d / 4;
             }
             const int64_t c = w->ctr[pos[k]];

@@ -55,14 +55,18 @@ double lk_chunk_bytes(const lk_sizes* s, double nf)
     // decimated and full-rate samples they cover, block sums, d/p and dips.
     const double nb = (nfc - 1) * s->hop / s->q / s->bc + s->chi / (2 * s->bc) + s->nbc + 3;
     const double nc = nb * s->bc + s->chi;
-    const double coarse = (nc + 9) * s->q + 2 * s->h + 1 + 10 * nc + 2 * ncl * nb + 5 * ncl * nfc;
+    const double coarse = (nc + 9) * s->q + 2 * s->h + 1 + 10 * nc + 2 * ncl * nb + 6 * ncl * nfc;
     // Fine pass: the samples its windows and lags reach, and 2r+1 lags each.
     double nff = nf < lk_finechunk ? nf : lk_finechunk;
     if (nff < 1) nff = 1;
-    const double fine = (nff - 1) * s->hop + s->win + s->fhi + 4 * lk_fine_r + 4 + 8 * (2 * lk_fine_r + 1) * nff;
+    // (and the window's weights: a second win)
+    const double fine = (nff - 1) * s->hop + 2 * s->win + s->fhi + 4 * lk_fine_r + 4 + 8 * (2 * lk_fine_r + 1) * nff;
     // Non-finite places of a chunk's reach (at most one per sample).
     const double reach = (nfc - 1) * s->hop + 2 * s->R + 1;
-    return 8.0 * (coarse + fine + reach + s->q * 9.0);
+    // Harmonic evidence: a window and a spectrum per frame, and a transform
+    // of at most twice the window for four frames.
+    const double harm = (1.5 * (s->cwin + s->chi) + 2) * nfc + 16 * (s->cwin + s->chi + 2);
+    return 8.0 * (coarse + fine + reach + harm + s->q * 9.0);
 }
 
 void lk_make_design(double fs, const lk_options* opt, lk_geometry* g)
@@ -111,8 +115,15 @@ void lk_make_design(double fs, const lk_options* opt, lk_geometry* g)
     g->bc = static_cast<int64_t>(s.bc);
     g->nbc = static_cast<int64_t>(s.nbc);
     g->cwin = static_cast<int64_t>(s.cwin);
+    // The short window: a third of the blocks (at least one, fewer than all
+    // where there are two or more), which sees one period where f0 moves
+    // too fast for the whole window.
+    g->nbs = static_cast<int64_t>(round(s.nbc / 3));
+    if (g->nbs >= g->nbc) g->nbs = g->nbc - 1;
+    if (g->nbs < 1) g->nbs = 1;
     g->flo = static_cast<int64_t>(s.flo);
     g->fhi = static_cast<int64_t>(s.fhi);
     g->R = static_cast<int64_t>(s.R);
     g->c0 = g->R;
+    lk_harmonic_design(g, &g->hp);
 }

@@ -15,7 +15,7 @@ const lk_option_info lk_option_table[] = {
     {"Hop", "real", 0.005, "0.005", "> 0", "s", "frame step, rounded to whole samples", false, &lk_options::hop},
     {"Window", "real", NAN, "1.5 / Lowest", "> 0", "s",
      "window, rounded to whole samples (to whole hops in the coarse pass)", true, &lk_options::window},
-    {"Voicing", "real", 0.5, "0.5", "0 to 1", "", "a frame is voiced where pv >= Voicing", false,
+    {"Voicing", "real", 0.7, "0.7", "0 to 1", "", "a frame is voiced where pv >= Voicing", false,
      &lk_options::voicing},
 };
 const int32_t lk_option_count = sizeof lk_option_table / sizeof lk_option_table[0];

@@ -9,8 +9,11 @@
    candidate s (strength v[s-1 + K*j], log-period ll[s-1 + K*j]; -Inf where
    the frame has no such candidate, and then its log-period counts as 0). A
    path's score is the sum of its states' strengths minus, between frames,
-   jump * |change of log-period| from voiced to voiced and vuc on a change
-   between voiced and unvoiced.
+   jump * max(0, |change of log-period| - free) from voiced to voiced and
+   vuc on a change between voiced and unvoiced. free is the change a
+   contour may make in one frame at no cost (the fastest glide followed
+   freely, per second, times the hop), so that what costs is how fast f0
+   moves rather than how far; 0 charges every change.
      A(s, j)  = S(s, j) + max over s' of (A(s', j-1) - C(s' -> s))
      Bk(s, j) = max over s' of ((Bk(s', j+1) + S(s', j+1)) - C(s -> s'))
      T(s, j)  = A(s, j) + Bk(s, j)
@@ -33,11 +36,13 @@ static void frame_states(const double* v, const double* ll, const double* u, int
 
 /* Cost of going from state a (log-period la) to state b (lb) of the next
    frame. */
-static inline double cost(int32_t a, double la, int32_t b, double lb, double jump, double vuc)
+static inline double cost(int32_t a, double la, int32_t b, double lb, double jump, double free, double vuc)
 {
     if (a == 0 && b == 0) return 0.0;
     if (a == 0 || b == 0) return vuc;
-    return jump * fabs(lb - la);
+    double d = fabs(lb - la);
+    if (free > 0) d = d > free ? d - free : 0.0;
+    return jump * d;
 }
 
 /* The larger of m and c as the maximum keeps it: c replaces m only when
@@ -46,6 +51,12 @@ static bool better(double c, double m) { return c > m || m != m; }
 
 void lk_path(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump, double vuc,
              double* a, double* bk, double* b, double* m)
+{
+    lk_path_free(v, ll, u, k, nf, jump, 0.0, vuc, a, bk, b, m);
+}
+
+void lk_path_free(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump,
+                  double free, double vuc, double* a, double* bk, double* b, double* m)
 {
     const ptrdiff_t ns = static_cast<ptrdiff_t>(k) + 1;
     double* sp = bk + 2 * ns; // states of one frame and of the next
@@ -60,9 +71,9 @@ void lk_path(const double* v, const double* ll, const double* u, int32_t k, int6
         frame_states(v, ll, u, k, j, sc, lpc);
         const double* prev = a + ns * (j - 1);
         for (int32_t s = 0; s <= k; s++) {
-            double best = prev[0] - cost(0, lpp[0], s, lpc[s], jump, vuc);
+            double best = prev[0] - cost(0, lpp[0], s, lpc[s], jump, free, vuc);
             for (int32_t f = 1; f <= k; f++) {
-                const double c = prev[f] - cost(f, lpp[f], s, lpc[s], jump, vuc);
+                const double c = prev[f] - cost(f, lpp[f], s, lpc[s], jump, free, vuc);
                 if (better(c, best)) best = c;
             }
             a[ns * j + s] = sc[s] + best;
@@ -83,9 +94,9 @@ void lk_path(const double* v, const double* ll, const double* u, int32_t k, int6
             }
             frame_states(v, ll, u, k, j, sc, lpc);
             for (int32_t s = 0; s <= k; s++) {
-                double best = (next[0] + sp[0]) - cost(s, lpc[s], 0, lpp[0], jump, vuc);
+                double best = (next[0] + sp[0]) - cost(s, lpc[s], 0, lpp[0], jump, free, vuc);
                 for (int32_t t = 1; t <= k; t++) {
-                    const double c = (next[t] + sp[t]) - cost(s, lpc[s], t, lpp[t], jump, vuc);
+                    const double c = (next[t] + sp[t]) - cost(s, lpc[s], t, lpp[t], jump, free, vuc);
                     if (better(c, best)) best = c;
                 }
                 cur[s] = best;

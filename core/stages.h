@@ -13,23 +13,52 @@
 
 #include "lagkit.h"
 
-/* Parameters of the voicing and path costs, calibrated on synthetic
-   speech-like signals (male, female and child phrases, sharp onsets,
-   vibrato, glides, strong second harmonics; 8, 16 and 44.1 kHz; clean,
-   white and babble noise from 20 to 0 dB). */
+/* Parameters of the candidates, the voicing and the path costs, calibrated
+   on the calibration set of make accuracy (synthetic phrases, onsets,
+   vibrato, glides, fast glides, strong second harmonics, and speech that
+   follows recorded prompts; 8, 16 and 44.1 kHz; clean, white and babble
+   noise from 20 to 0 dB). */
 enum { lk_ncand = 8 };            /* candidates kept per frame */
 static const double lk_octave = 0.02;   /* cost per octave of period above the shortest searched */
 static const double lk_jump = 2.4;      /* cost per unit change of log-period between frames */
+static const double lk_glide = 15;      /* octaves per second a contour moves at no cost */
+static const double lk_near = 0.03;     /* a short-window dip this near (relative) a whole-window one is the same */
+static const double lk_short = 0.1;     /* cost of a candidate from the short window */
+static const double lk_clear = 0.3;     /* whole-window d/p below which a frame needs no short window */
 static const double lk_vuc = 0.3;       /* cost of a change between voiced and unvoiced */
 static const double lk_vthr = 0.4;      /* strength of the unvoiced state at full level */
 static const double lk_lfloor = 12;     /* dB below the loud parts where level starts to count */
 static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below that */
+static const double lk_cfloor = 6;      /* dB below the loudest short window nearby where that starts to count */
+static const double lk_cslope = 0.05;   /* unvoiced strength added per dB below that */
+static const double lk_context = 0.08;  /* s either side of a frame that count as nearby */
 static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
-static const double lk_temp = 0.3;      /* scale of the path margin in the voicing probability */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
 static const int64_t lk_chunk = 128;     /* frames per chunk of the coarse pass */
 static const int64_t lk_finechunk = 256;  /* frames per chunk of the fine pass */
 enum { lk_fine_r = 2 };           /* the fine pass measures 2r+1 lags */
+
+/* The harmonic evidence's transform (harmonic.cpp): n points (a power of
+   two) of which the first nw are a Hann window of the decimated signal
+   (nw = 0: no evidence), nbins bins of binhz Hz kept, harmonics up to fmax
+   Hz; the window, twiddles and bit reversal of the transform, the
+   harmonics' weights. */
+struct lk_harmonic_plan {
+    int32_t n, nw, nbins;
+    double binhz, fmax;
+    std::vector<double> win, tw, rt, wk;
+    std::vector<int32_t> rev;
+};
+static const double lk_hwin = 0.03;     /* shortest transform, s (a power of two of samples at or above) */
+static const double lk_hfmax = 2500;    /* highest harmonic counted, Hz */
+enum { lk_hmax = 24 };            /* most harmonics counted */
+static const double lk_hweight = 0.1;   /* strength lost per unit of harmonic evidence below the frame's best */
+static const double lk_halo = 0.1;      /* best d/p of a frame from which the harmonic evidence counts */
+static const double lk_hahi = 0.3;      /* best d/p from which it counts in full */
+static const double lk_hamax = 0.6;     /* best d/p from which it no longer counts (nothing periodic) */
+static const double lk_hspan = 0.3;     /* candidates within this of the frame's best strength compete */
+static const double lk_hodd_lo = -0.1;  /* odd-harmonic evidence up to which a candidate loses in full */
+static const double lk_hodd_hi = 0.1;   /* and from which it keeps its strength */
 
 /* The design of the analysis for a rate and options: everything but the
    frame count. */
@@ -45,9 +74,11 @@ struct lk_geometry {
     int32_t clo, chi;          /* coarse lags clo .. chi (and lag 0 for the level) */
     int32_t ncl;               /* coarse lags with lag 0: chi - clo + 2 */
     int64_t bc, nbc, cwin;     /* coarse block, blocks per window, window (coarse samples) */
+    int64_t nbs;               /* blocks of the short window (the middle ones) */
     int64_t flo, fhi;          /* fine lag bounds */
     int64_t R;                 /* reach of a frame either side of its centre */
     int64_t c0;                /* centre of frame 0 */
+    lk_harmonic_plan hp;       /* the harmonic evidence's transform */
 };
 
 /* The sizes of a design in doubles, before any is made into an integer:
@@ -121,22 +152,49 @@ void lk_decimate(const lk_geometry* g, const double* src, int64_t off, int64_t l
 
 /* Work arrays of one thread, grown as needed and reused across chunks. */
 struct lk_work {
-    lk_buf seg, xc, dec, db, pb, starts, lags, a, dips, lagsf, d, p;
-    std::vector<int64_t> pos, todo, ctr, fb;
+    lk_buf seg, xc, dec, db, pb, starts, lags, a, as, dips, lagsf, d, p;
+    lk_buf hx, hc, hs;           /* harmonic evidence: windows, spectra, transform */
+    const double* xcp;           /* the coarse pass's decimated samples xm0 .. xm0+xnc-1 */
+    int64_t xm0, xnc;
+    std::vector<int64_t> pos, todo, ctr, fb, hsel;
     std::vector<int32_t> order;
-    std::vector<unsigned char> bad;
+    std::vector<unsigned char> bad, useshort;
 };
 
 /* coarse.cpp: the coarse pass over frames j0 .. j1-1: for each frame its
-   d/p at lags clo .. chi (a, (chi - clo + 1) per frame), its level e and
-   whether it reaches a non-finite sample. */
+   d/p at lags clo .. chi (a, (chi - clo + 1) per frame), the same over the
+   short window (as) where the whole window has no clear dip (useshort),
+   its level e, the short window's level es, and whether it reaches a
+   non-finite sample. */
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
-               unsigned char* bad);
+               double* es, unsigned char* bad);
 
 /* dips.cpp: the candidates of frames j0 .. j1-1 from their coarse d/p in
    w->a: strengths v and log-periods ll (lk_ncand per frame; -Inf and 0
    where a frame has fewer dips). */
 void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* ll);
+
+/* harmonic.cpp: the transform for a design (called by lk_make_design). */
+void lk_harmonic_design(const lk_geometry* g, lk_harmonic_plan* hp);
+/* The compressed magnitude spectra (square root of the magnitude, relative
+   to its mean over the band, nbins per frame, into c) of nf frames of nw
+   samples, frame i at x + i*stride. */
+void lk_harmonic_spectra(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
+                         lk_buf* work);
+/* The same on the AVX2 path or the plain loops (tests). */
+void lk_harmonic_spectra_path(const lk_harmonic_plan* hp, const double* x, int64_t nf, int64_t stride, double* c,
+                              lk_buf* work, bool avx2);
+/* The harmonic evidence of fundamental f0 (Hz) in one frame's spectrum c:
+   about 0 for noise, larger the more of the harmonics stand above the
+   valleys between them; odd (if not null) the same over the odd harmonics
+   only (below 0 where f0 is half the true fundamental). */
+double lk_harmonic_score(const lk_harmonic_plan* hp, const double* c, double f0, double* odd);
+/* Lowers the strengths v of frames j0 .. j0+nfc-1's candidates (log-periods
+   ll, lk_ncand per frame) by lk_hweight times how far their harmonic
+   evidence falls below the frame's best candidate's; xc holds decimated
+   samples xm0 .. xm0+xnc-1. */
+void lk_harmonic_weigh(const lk_geometry* g, int64_t j0, int64_t nfc, const double* xc, int64_t xm0, int64_t xnc,
+                       lk_work* w, double* v, const double* ll);
 
 /* path.cpp: framepath's kernel. b[j] is the 1-based voiced state with the
    best whole-path score at frame j (0 when none is finite), m[j] that score
@@ -144,11 +202,17 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
    doubles, bk of 6*(k+1). */
 void lk_path(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump, double vuc,
              double* a, double* bk, double* b, double* m);
+/* The same with a change of log-period of up to free between frames at no
+   cost (jump charges only what exceeds it); free = 0 is lk_path. */
+void lk_path_free(const double* v, const double* ll, const double* u, int32_t k, int64_t nf, double jump,
+                  double free, double vuc, double* a, double* bk, double* b, double* m);
 
 /* voicing.cpp: the unvoiced strengths u from the frame levels e (frames
-   marked bad left out of the reference level); the voicing probability pv
+   marked bad left out of the reference level) and the levels es of the
+   frames' centres (against the loudest within K frames); the voicing probability pv
    from the path's margins m and states b. */
-void lk_unvoiced_strength(const double* e, const unsigned char* bad, int64_t nf, double* u, std::vector<double>* tmp);
+void lk_unvoiced_strength(const double* e, const double* es, const unsigned char* bad, int64_t nf, int64_t K,
+                          double* u, std::vector<double>* tmp);
 void lk_voicing(const double* m, const double* b, int64_t nf, double* pv);
 
 /* fine.cpp: the fine pass over the frames j0 .. j1-1 with a chosen coarse

@@ -40,7 +40,7 @@ struct channel_job {
     int64_t nf;
     work_pool* pool;
     std::atomic<int> failed;
-    double *v, *ll, *e;
+    double *v, *ll, *e, *es;
     unsigned char* bad;
     const double* lagc;
     double *lagf, *ap;
@@ -54,9 +54,10 @@ static void coarse_chunks(void* ctx, int64_t c0, int64_t c1)
     try {
         for (int64_t c = c0; c < c1; c++) {
             const int64_t j0 = c * lk_chunk, j1 = j0 + lk_chunk < job->nf ? j0 + lk_chunk : job->nf;
-            lk_coarse(job->g, job->ch, j0, j1, w, job->e + j0, job->bad + j0);
+            lk_coarse(job->g, job->ch, j0, j1, w, job->e + j0, job->es + j0, job->bad + j0);
             double* v = job->v + lk_ncand * j0;
             lk_dips(job->g, j1 - j0, w, v, job->ll + lk_ncand * j0);
+            lk_harmonic_weigh(job->g, j0, j1 - j0, w->xcp, w->xm0, w->xnc, w, v, job->ll + lk_ncand * j0);
             for (int64_t j = j0; j < j1; j++)
                 if (job->bad[j])
                     for (int k = 0; k < lk_ncand; k++) v[k + lk_ncand * (j - j0)] = -HUGE_VAL;
@@ -89,7 +90,7 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
 {
     const size_t n = static_cast<size_t>(nf);
     // Every element of these is written before it is read: grown unset.
-    lk_buf v(n * lk_ncand), ll(n * lk_ncand), e(n), u(n), b(n), m(n), lagc(n);
+    lk_buf v(n * lk_ncand), ll(n * lk_ncand), e(n), es(n), u(n), b(n), m(n), lagc(n);
     std::vector<double> tmp;
     std::vector<unsigned char> bad(n);
     channel_job job;
@@ -101,17 +102,22 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     job.v = v.data();
     job.ll = ll.data();
     job.e = e.data();
+    job.es = es.data();
     job.bad = bad.data();
     share_work((nf + lk_chunk - 1) / lk_chunk, 1, threads, coarse_chunks, &job);
     if (job.failed) return false;
 
-    // Level relative to the loud parts, pushing quiet frames to unvoiced;
-    // then the path over all frames.
-    lk_unvoiced_strength(e.data(), bad.data(), nf, u.data(), &tmp);
+    // Level relative to the loud parts and to the frames nearby, pushing
+    // quiet frames to unvoiced; then the path over all frames.
+    lk_unvoiced_strength(e.data(), es.data(), bad.data(), nf, static_cast<int64_t>(round(lk_context * g->fs / g->hop)),
+                         u.data(), &tmp);
     {
         lk_buf a(n * (lk_ncand + 1));
         std::vector<double> bk(6 * (lk_ncand + 1));
-        lk_path(v.data(), ll.data(), u.data(), lk_ncand, nf, lk_jump, lk_vuc, a.data(), bk.data(), b.data(), m.data());
+        // A glide of up to lk_glide octaves per second costs nothing.
+        const double free = lk_glide * log(2.0) * static_cast<double>(g->hop) / g->fs;
+        lk_path_free(v.data(), ll.data(), u.data(), lk_ncand, nf, lk_jump, free, lk_vuc, a.data(), bk.data(),
+                     b.data(), m.data());
     }
     lk_voicing(m.data(), b.data(), nf, pv);
 
@@ -128,7 +134,9 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     if (job.failed) return false;
     for (int64_t j = 0; j < nf; j++) {
         if (bad[j]) ap[j] = NAN;
-        const double lagf = lk_min(lk_max(f0[j], g->lagmin), g->lagmax);
+        // A refined period that left the range falls back on the chosen
+        // candidate's (within the range), so no frame is pinned at a bound.
+        const double lagf = f0[j] >= g->lagmin && f0[j] <= g->lagmax ? f0[j] : lagc[j];
         f0[j] = pv[j] >= opt->voicing && b[j] > 0 ? g->fs / lagf : NAN;
     }
     return true;

@@ -24,7 +24,7 @@
 %     'Hop'      0.005   frame step in seconds, rounded to whole samples
 %     'Window'   []      window in seconds, rounded to whole samples (to
 %                        whole hops in the coarse pass); default 1.5 / Lowest
-%     'Voicing'  0.5     a frame is voiced where pv >= Voicing (0 to 1)
+%     'Voicing'  0.7     a frame is voiced where pv >= Voicing (0 to 1)
 %
 %   Frame j (from 0) is centred on sample c0 + j*hop (t is that over fs);
 %   the first centre c0 is the first whose analysis fits in the signal,
@@ -41,18 +41,27 @@
 %   between the periods of Highest and Lowest on the signal low-pass
 %   filtered and decimated to at least 6 kHz and 6 * Highest (no decimation
 %   at 8 kHz; 6300 Hz from 44.1 kHz), where whole-lag steps are fine enough
-%   to find every dip and a window costs a fraction of the full-rate work;
-%   each frame keeps its 8 best dips, refined between lags, as period
-%   candidates. The track is the best path through the candidates and an
-%   unvoiced state over all frames (dynamic programming): deep dips score,
-%   a small cost per octave favours the shorter of near-equal periods,
-%   jumps of log-period between frames and changes of voicing cost, and
-%   frames more than 12 dB below the recording's loud parts (the level
-%   exceeded by 5 % of frames) lean to unvoiced. pv follows from how much
+%   to find every dip and a window costs a fraction of the full-rate work.
+%   It measures d/p over the whole window and, where that has no dip below
+%   0.3, over its middle third (a short window, which still sees one
+%   period where f0 moves too fast for the whole window); each frame keeps its 8 best dips of both, refined
+%   between lags and within [Lowest, Highest], as period candidates, the
+%   short window's at a small cost. The track is the best path through the
+%   candidates and an unvoiced state over all frames (dynamic programming):
+%   deep dips score, a small cost per octave favours the shorter of
+%   near-equal periods, changes of voicing cost, and so does a change of
+%   log-period between frames beyond what a glide of 15 octaves per second
+%   makes (a fast glide is followed, an octave jump is not); frames more
+%   than 12 dB below the recording's loud parts (the level exceeded by 5 %
+%   of frames), and frames whose centre (the short window) is more than
+%   6 dB below the loudest centre within 0.08 s, lean to unvoiced. pv is a calibrated function of how much
 %   better the best voiced path through a frame scores than the best
-%   unvoiced one. The fine pass then measures the difference at full rate
-%   at 5 lags around the chosen candidate only, and refines the period
-%   between samples with a parabola; ap is d/p there.
+%   unvoiced one: the share of frames that were voiced among those of the
+%   same margin on the calibration signals of the accuracy harness. The
+%   fine pass then measures the difference at full rate at 5 lags around
+%   the chosen candidate only, and refines the period between samples with
+%   a parabola (keeping the candidate's period where that would leave the
+%   range); ap is d/p there.
 %
 %   A frame whose analysis reaches a NaN or Inf sample (about half a window
 %   and half the longest period from its centre, a hop more at most) is

@@ -149,6 +149,47 @@
 %! endfor
 
 %!test
+%! ## fast glides, linear in log f0, up and back down: two octaves at 10
+%! ## octaves per second and one at 5, from 100 Hz held 0.15 s before and
+%! ## after; followed at every rate (the whole window moves by a quarter
+%! ## of an octave there, the short window and the path's cost per second
+%! ## keep the period), and no octave errors on the held tones
+%! rand ("seed", 21);
+%! for rate = [8000 16000 44100]
+%!   for g = [2 10; 1 5]'
+%!     dur = g(1) / g(2);
+%!     lf = @(tt) log (100) + log (2) * g(2) * (min (max (tt - 0.15, 0), dur) - max (min (tt - 0.15 - dur, dur), 0));
+%!     tt = (0:round ((0.3 + 2 * dur) * rate) - 1)' / rate;
+%!     ph = 2 * pi * cumsum (exp (lf (tt))) / rate;
+%!     ## through a vowel's first formant (700 Hz, 80 Hz wide), whose
+%!     ## ringing leaves a steady short period in every window
+%!     r = exp (-pi * 80 / rate);
+%!     x = filter (1, [1, -2 * r * cos(2 * pi * 700 / rate), r ^ 2], harmonic_complex (ph, 400, rate));
+%!     [f0, ~, t] = lagkit_track (x, rate, "Lowest", 60, "Highest", 600);
+%!     in = t > 0.03 & t < tt(end) - 0.03;
+%!     gross = score (f0(in), t(in), @(u) exp (lf (u)));
+%!     assert (gross < 0.02, "%d Hz, %g octaves at %g per second: gross error rate %g", rate, g(1), g(2), gross);
+%!   endfor
+%! endfor
+
+%!test
+%! ## no frame pinned at a bound of the range unless its period is there:
+%! ## tones outside the range, noise and a low voice with its vowel's
+%! ## ringing near Highest give no frame at exactly Lowest or Highest
+%! rand ("seed", 22);
+%! randn ("seed", 22);
+%! sigs = {make_signal(40, fs, 0.5), make_signal(1500, fs, 0.5), randn(fs / 2, 1)};
+%! sigs{4} = filter (1, [1 -1.6 0.95], make_signal (70, fs, 0.5));
+%! for i = 1:numel (sigs)
+%!   for range = [60 600; 50 1000]'
+%!     f0 = lagkit_track (sigs{i}, fs, "Lowest", range(1), "Highest", range(2), "Voicing", 0);
+%!     v = f0(! isnan (f0));
+%!     nb = nnz (v <= range(1) | v >= range(2));
+%!     assert (nb == 0, "signal %d, %d-%d Hz: %d frames at a bound", i, range(1), range(2), nb);
+%!   endfor
+%! endfor
+
+%!test
 %! ## the same in white noise at 10 and 0 dB with the defaults: no octave
 %! ## errors; noise leaves d/p near 1 / (1 + SNR) at the period
 %! rand ("seed", 12);

@@ -3,9 +3,11 @@
 // edge cases, layouts, sample types and thread counts.
 #include "lagkit.h"
 #include "stages.h"
+#include "wdiff.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -116,7 +118,7 @@ TEST(CoreOptions, HelpLinesFromTheTable)
     lk_option_help(0, lk_face_matlab, buf, sizeof buf);
     EXPECT_STREQ(buf, "Lowest: lowest fundamental searched for, in Hz (> 0); default 50");
     lk_option_help(4, lk_face_shell, buf, sizeof buf);
-    EXPECT_STREQ(buf, "--voicing: a frame is voiced where pv >= Voicing (0 to 1); default 0.5");
+    EXPECT_STREQ(buf, "--voicing: a frame is voiced where pv >= Voicing (0 to 1); default 0.7");
     lk_option_help(3, lk_face_python, buf, sizeof buf);
     EXPECT_EQ(std::string(buf).substr(0, 8), "window: ");
     lk_option_help(9, lk_face_python, buf, sizeof buf);
@@ -347,6 +349,137 @@ TEST(CoreTrack, SameResultsForAnyThreadCount)
     for (int32_t threads : {2, 3, 8}) expect_same(track(column(x), fs, threads), one);
 }
 
+// The fine pass's weighted kernel: its AVX2 and plain paths agree bit for
+// bit with a plain loop of the same operations (d at every lag, p at one),
+// for windows shorter and longer than a vector and sum counts that leave a
+// group of eight part-filled.
+TEST(CoreFine, WeightedKernelPathsAgree)
+{
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> x(2000), wt(60);
+    for (double& v : x) v = u(gen);
+    for (double& v : wt) v = u(gen) + 1;
+    for (int32_t w : {1, 3, 4, 5, 17, 60}) {
+        for (int32_t nf : {1, 3, 8, 9}) {
+            const int32_t nl = 5, pl = 2;
+            std::vector<double> starts(nf), lags(static_cast<size_t>(nl) * nf);
+            for (int32_t j = 0; j < nf; j++) {
+                starts[j] = 11 * j;
+                for (int32_t i = 0; i < nl; i++) lags[i + nl * j] = 40 + 3 * j + i;
+            }
+            std::vector<double> d1(lags.size()), d2(d1.size()), p1(nf), p2(nf);
+            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, pl, d1.data(), p1.data(), false);
+            lk_wdiff_path(x.data(), starts.data(), nf, w, wt.data(), lags.data(), nl, pl, d2.data(), p2.data(), true);
+            EXPECT_TRUE(same_bits(d1, d2)) << w << " " << nf;
+            EXPECT_TRUE(same_bits(p1, p2)) << w << " " << nf;
+            for (int32_t j = 0; j < nf; j++) {
+                const double* a = x.data() + static_cast<ptrdiff_t>(starts[j]);
+                for (int32_t i = 0; i < nl; i++) {
+                    const double* b = a + static_cast<ptrdiff_t>(lags[i + nl * j]);
+                    double sd = 0.0, sp = 0.0;
+                    for (int32_t k = 0; k < w; k++) {
+                        sd += ((a[k] - b[k]) * (a[k] - b[k])) * wt[k];
+                        sp += (a[k] * a[k] + b[k] * b[k]) * wt[k];
+                    }
+                    ASSERT_EQ(d1[i + nl * j], sd);
+                    if (i == pl) {
+                        ASSERT_EQ(p1[j], sp);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A steady harmonic tone whose period is no whole number of samples, with
+// harmonics up to 0.45 fs: every frame voiced, the first and last too
+// (their windows end at the signal's ends, which the exactly sized buffer
+// lets a sanitizer check), each within a bound of the true f0 that the
+// refinement between lags must reach (half a sample off would be 20-40
+// cents at 8 kHz). The bounds hold the parabola's bias on such a full
+// spectrum, largest at 8 kHz and high f0.
+TEST(CoreFine, SteadyToneOfNonIntegerPeriod)
+{
+    struct row {
+        double fs, f0, cents;
+    };
+    const row rows[] = {{8000, 97.3, 1.2},   {8000, 211.7, 2.5},  {8000, 403.1, 3.0},
+                        {16000, 97.3, 0.5},  {16000, 211.7, 1.0}, {16000, 403.1, 2.2},
+                        {44100, 97.3, 0.3},  {44100, 211.7, 0.5}, {44100, 403.1, 0.75}};
+    for (const row& c : rows) {
+        const int64_t n = static_cast<int64_t>(0.6 * c.fs);
+        std::vector<double> x(static_cast<size_t>(n), 0.0);
+        for (int h = 1; h * c.f0 < 0.45 * c.fs; h++)
+            for (int64_t k = 0; k < n; k++) x[k] += std::sin(2 * kPi * h * c.f0 * k / c.fs + h) / h;
+        const track_result r = track(column(x), c.fs);
+        ASSERT_GT(r.f0.size(), 100u);
+        double worst = 0;
+        for (size_t j = 0; j < r.f0.size(); j++) {
+            ASSERT_FALSE(std::isnan(r.f0[j])) << c.fs << " " << c.f0 << " frame " << j;
+            worst = std::max(worst, std::fabs(1200 * std::log2(r.f0[j] / c.f0)));
+        }
+        EXPECT_LT(worst, c.cents) << c.fs << " " << c.f0;
+        EXPECT_LT(std::fabs(1200 * std::log2(r.f0.front() / c.f0)), c.cents) << c.fs << " " << c.f0;
+        EXPECT_LT(std::fabs(1200 * std::log2(r.f0.back() / c.f0)), c.cents) << c.fs << " " << c.f0;
+    }
+}
+
+// A window that repeats exactly at a whole lag: that lag is the period,
+// exactly, however unequally the tapered window weighs its neighbours (a
+// square wave, whose edges make them differ most), and ap is 0.
+TEST(CoreFine, ExactRepeatGivesTheExactPeriod)
+{
+    const double rows[][2] = {{8000, 32}, {16000, 57}, {44100, 64}}; // rate, period in samples
+    for (const auto& row : rows) {
+        const double fs = row[0], f0 = fs / row[1];
+        const size_t period = static_cast<size_t>(row[1]);
+        std::vector<double> x(static_cast<size_t>(fs / 2));
+        for (size_t k = 0; k < x.size(); k++) x[k] = 2 * (k % period) < period ? 1.0 : -1.0;
+        const track_result r = track(column(x), fs);
+        ASSERT_FALSE(r.f0.empty());
+        for (size_t j = 0; j < r.f0.size(); j++) {
+            EXPECT_EQ(r.f0[j], f0) << fs << " frame " << j;
+            EXPECT_EQ(r.ap[j], 0.0) << fs << " frame " << j;
+        }
+    }
+}
+
+// Vibrato of 6 Hz and +-100 cents (a contour that turns within a window):
+// the tapered window follows it, the median error within 3.2 cents and no
+// frame beyond 14 at each rate and f0 (the plain window of before: medians
+// up to 3.9 cents and frames up to 17).
+TEST(CoreFine, FollowsVibrato)
+{
+    for (double fs : {8000.0, 16000.0, 44100.0}) {
+        for (double f0 : {110.0, 220.0}) {
+            const int64_t n = static_cast<int64_t>(fs);
+            std::vector<double> x(static_cast<size_t>(n), 0.0), ph(static_cast<size_t>(n));
+            double acc = 0;
+            for (int64_t k = 0; k < n; k++) {
+                acc += 2 * kPi * f0 * std::exp2(100.0 / 1200 * std::sin(2 * kPi * 6 * k / fs)) / fs;
+                ph[k] = acc;
+            }
+            for (int h = 1; h * f0 * 1.06 < 0.45 * fs; h++)
+                for (int64_t k = 0; k < n; k++) x[k] += std::sin(h * ph[k]) / h;
+            lk_options opt;
+            lk_default_options(&opt);
+            opt.lowest = 60;
+            opt.highest = 600;
+            const track_result r = track(column(x), fs, opt);
+            std::vector<double> e;
+            for (size_t j = 0; j < r.f0.size(); j++) {
+                ASSERT_FALSE(std::isnan(r.f0[j])) << fs << " " << f0 << " frame " << j;
+                const double truth = f0 * std::exp2(100.0 / 1200 * std::sin(2 * kPi * 6 * r.t[j]));
+                e.push_back(std::fabs(1200 * std::log2(r.f0[j] / truth)));
+            }
+            std::sort(e.begin(), e.end());
+            EXPECT_LT(e[e.size() / 2], 3.2) << fs << " " << f0;
+            EXPECT_LT(e.back(), 14.0) << fs << " " << f0;
+        }
+    }
+}
+
 // The difference kernel's AVX2 and plain paths agree bit for bit, for
 // shared and per-frame lags and runs of consecutive lags of any length.
 TEST(CoreDiff, PathsAgree)
@@ -381,6 +514,129 @@ TEST(CoreDiff, PathsAgree)
                 }
         }
     }
+}
+
+// The harmonic evidence's design at a rate, with the speech range.
+lk_geometry harmonic_design(double fs)
+{
+    lk_options opt;
+    lk_default_options(&opt);
+    opt.lowest = 60;
+    opt.highest = 600;
+    lk_error err;
+    EXPECT_TRUE(lk_check(static_cast<int64_t>(fs), fs, &opt, lk_face_matlab, &err)) << err.text;
+    lk_geometry g;
+    lk_make_design(fs, &opt, &g);
+    return g;
+}
+
+// Harmonics 1 .. of f0 (amplitude 1/h, below 0.45 fs) at the decimated rate.
+std::vector<double> sawtooth(double f0, double rate, int32_t n, double phase)
+{
+    std::vector<double> x(static_cast<size_t>(n), 0.0);
+    for (int32_t h = 1; h * f0 < 0.45 * rate; h++)
+        for (int32_t k = 0; k < n; k++) x[k] += std::sin(2 * kPi * h * f0 * k / rate + h * phase) / h;
+    return x;
+}
+
+// The spectra of frames transformed together are the compressed DFT
+// magnitudes of each windowed frame relative to their mean over the band;
+// they do not depend on which frames share the transform, nor on the path
+// (AVX2 or plain loops).
+TEST(CoreHarmonic, SpectraAreTheCompressedDftOfEachFrame)
+{
+    for (double fs : {8000.0, 44100.0}) {
+        const lk_geometry g = harmonic_design(fs);
+        const lk_harmonic_plan& hp = g.hp;
+        ASSERT_GT(hp.nw, 0);
+        ASSERT_LE(hp.nw, hp.n);
+        std::mt19937 gen(3);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const int64_t nf = 7;
+        std::vector<double> x(static_cast<size_t>(hp.nw) * nf);
+        for (double& v : x) v = u(gen);
+        std::vector<double> c(static_cast<size_t>(hp.nbins) * nf), c1(static_cast<size_t>(hp.nbins)), ref(c1.size());
+        lk_buf work;
+        lk_harmonic_spectra(&hp, x.data(), nf, hp.nw, c.data(), &work);
+        for (int64_t i = 0; i < nf; i++) {
+            const double* xf = x.data() + hp.nw * i;
+            for (int32_t b = 0; b < hp.nbins; b++) {
+                double re = 0.0, im = 0.0;
+                for (int32_t t = 0; t < hp.nw; t++) {
+                    re += xf[t] * hp.win[t] * std::cos(2 * kPi * b * t / hp.n);
+                    im -= xf[t] * hp.win[t] * std::sin(2 * kPi * b * t / hp.n);
+                }
+                ref[b] = std::sqrt(std::sqrt(re * re + im * im));
+            }
+            double mean = 0.0;
+            for (int32_t b = 1; b < hp.nbins - 1; b++) mean += ref[b];
+            mean = mean / (hp.nbins - 2);
+            for (int32_t b = 0; b < hp.nbins; b++) {
+                EXPECT_NEAR(c[b + hp.nbins * i], ref[b] / mean, 1e-9) << fs << " " << b;
+            }
+            lk_harmonic_spectra(&hp, xf, 1, hp.nw, c1.data(), &work);
+            EXPECT_TRUE(same_bits(c1, std::vector<double>(c.begin() + hp.nbins * i, c.begin() + hp.nbins * (i + 1))));
+        }
+        // The AVX2 path and the plain loops agree bit for bit.
+        std::vector<double> cp(c.size()), cv(c.size());
+        lk_harmonic_spectra_path(&hp, x.data(), nf, hp.nw, cp.data(), &work, false);
+        lk_harmonic_spectra_path(&hp, x.data(), nf, hp.nw, cv.data(), &work, true);
+        EXPECT_TRUE(same_bits(cp, cv)) << fs;
+        EXPECT_TRUE(same_bits(cp, c)) << fs;
+    }
+}
+
+// A harmonic tone's evidence peaks at its own fundamental, above its octave
+// (half the period) and its sub-octaves (twice and three times the
+// period), alone and under a weaker competing voice and noise, and its odd
+// harmonics show at the fundamental, not at half of it; noise alone gives
+// little evidence anywhere.
+TEST(CoreHarmonic, ScorePeaksAtTheFundamental)
+{
+    struct mix {
+        double fs, f0, other, noise;
+    } cases[] = {
+        {8000, 100, 0, 0},    {8000, 150, 0, 0},    {8000, 220, 0, 0},   {8000, 330, 0, 0},
+        {44100, 120, 0, 0},   {44100, 260, 0, 0},   {8000, 200, 0, 0.3}, {8000, 120, 173, 0},
+        {16000, 210, 131, 0.2}, {44100, 110, 247, 0.2},
+    };
+    for (const mix& m : cases) {
+        const lk_geometry g = harmonic_design(m.fs);
+        const lk_harmonic_plan& hp = g.hp;
+        const double rate = m.fs / g.q;
+        std::vector<double> x = sawtooth(m.f0, rate, hp.nw, 0.3);
+        if (m.other > 0) {
+            const std::vector<double> y = sawtooth(m.other, rate, hp.nw, 1.1);
+            for (int32_t k = 0; k < hp.nw; k++) x[k] += 0.5 * y[k];
+        }
+        std::mt19937 gen(7);
+        std::normal_distribution<double> nd(0.0, 1.0);
+        for (double& v : x) v += m.noise * nd(gen);
+        std::vector<double> c(static_cast<size_t>(hp.nbins));
+        lk_buf work;
+        lk_harmonic_spectra(&hp, x.data(), 1, hp.nw, c.data(), &work);
+        double odd = 0.0, odd_half = 0.0;
+        const double s = lk_harmonic_score(&hp, c.data(), m.f0, &odd);
+        EXPECT_GT(s, 0.5) << m.fs << " " << m.f0;
+        // The odd harmonics are there at the fundamental, not at its half.
+        EXPECT_GT(odd, lk_hodd_hi) << m.fs << " " << m.f0;
+        lk_harmonic_score(&hp, c.data(), m.f0 / 2, &odd_half);
+        if (m.f0 / 2 >= 60) {
+            EXPECT_LT(odd_half, lk_hodd_lo) << m.fs << " " << m.f0;
+        }
+        for (double r : {2.0, 0.5, 1.0 / 3}) {
+            if (m.f0 * r < 60 || m.f0 * r > 600) continue;
+            EXPECT_GT(s, lk_harmonic_score(&hp, c.data(), m.f0 * r, nullptr) + 0.2) << m.fs << " " << m.f0 << " " << r;
+        }
+    }
+    const lk_geometry g = harmonic_design(16000);
+    std::mt19937 gen(11);
+    std::normal_distribution<double> nd(0.0, 1.0);
+    std::vector<double> x(static_cast<size_t>(g.hp.nw)), c(static_cast<size_t>(g.hp.nbins));
+    for (double& v : x) v = nd(gen);
+    lk_buf work;
+    lk_harmonic_spectra(&g.hp, x.data(), 1, g.hp.nw, c.data(), &work);
+    for (double f0 = 60; f0 <= 600; f0 *= 1.1) EXPECT_LT(std::fabs(lk_harmonic_score(&g.hp, c.data(), f0, nullptr)), 0.5) << f0;
 }
 
 } // namespace
