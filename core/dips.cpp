@@ -87,8 +87,15 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
                 if (pass == 1) {
                     // A short-window dip near a whole-window one is the same
                     // period: the better of the two stands for both.
+                    // (Lags outside 0.96 to 1.04 of this one are far
+                    // for certain; the quotient is taken only within.)
+                    const double lo = lag * (1 - 4 * lk_near / 3), hi = lag * (1 + 4 * lk_near / 3);
                     int32_t t = 0;
-                    while (t < nlong && !(fabs(dips[dip_fields * t + dip_lag] / lag - 1) < lk_near)) t++;
+                    while (t < nlong) {
+                        const double lt = dips[dip_fields * t + dip_lag];
+                        if (lt >= lo && lt <= hi && fabs(lt / lag - 1) < lk_near) break;
+                        t++;
+                    }
                     if (t < nlong) {
                         if (!(score < dips[dip_fields * t + dip_score])) continue;
                         slot = t;
@@ -100,30 +107,30 @@ void lk_dips(const lk_geometry* g, int64_t nfc, lk_work* w, double* v, double* l
                 // Scores lie in [0, 10): the frame number plus score / 10
                 // orders the dips best first, as one key.
                 dp[dip_key] = static_cast<double>(jj + 1) + lk_min(score, 9) / 10;
-                if (slot == nd) {
-                    w->order[nd] = nd;
-                    nd++;
-                }
+                if (slot == nd) nd++;
             }
             if (pass == 0) nlong = nd;
         }
         if (nd == 0) continue;
-        // Stable insertion sort by key (a NaN key last): dips are few.
+        // The lk_ncand best by key (a NaN key last), ties in the order
+        // found: each dip goes after every kept one it does not precede,
+        // and drops out past the last place.
         int32_t* o = w->order.data();
-        for (int32_t x = 1; x < nd; x++) {
-            const int32_t ox = o[x];
-            const double kx = dips[dip_fields * ox + dip_key];
-            int32_t y = x;
+        int32_t kept = 0;
+        for (int32_t x = 0; x < nd; x++) {
+            const double kx = dips[dip_fields * x + dip_key];
+            int32_t y = kept;
             while (y > 0) {
                 const double ky = dips[dip_fields * o[y - 1] + dip_key];
                 if (!(kx < ky || (ky != ky && kx == kx))) break;
-                o[y] = o[y - 1];
                 y--;
             }
-            o[y] = ox;
+            if (y >= lk_ncand) continue;
+            for (int32_t z = kept < lk_ncand ? kept : lk_ncand - 1; z > y; z--) o[z] = o[z - 1];
+            o[y] = x;
+            if (kept < lk_ncand) kept++;
         }
-        const int32_t keep = nd < lk_ncand ? nd : lk_ncand;
-        for (int32_t k = 0; k < keep; k++) {
+        for (int32_t k = 0; k < kept; k++) {
             const double* dp = dips + dip_fields * o[k];
             v[k + lk_ncand * jj] = 1 - dp[dip_score];
             ll[k + lk_ncand * jj] = log(dp[dip_lag]);
