@@ -7,15 +7,17 @@
 # and package tests, and any test file that starts another program (the
 # preload would reach it). The stress test runs with LAGKIT_STRESS_CALLS
 # calls per module (default 150; the preloaded run is far slower).
+# The build folder is scripts/ci-sanitize.sh's, configured the same way:
+# after that script, the module files are built already.
 # Usage: scripts/ci-sanitize-octave.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-dir=${1:-build-asan-octave}
+dir=${1:-build-asan}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 scripts/deps.sh test
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAGKIT_SANITIZE=ON -DLAGKIT_OCTAVE=ON -DBUILD_TESTING=OFF
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAGKIT_SANITIZE=ON -DLAGKIT_OCTAVE=ON -DBUILD_TESTING=ON
 # Only the Octave module files: every target named <module>_octave.
 targets=$(cmake --build "$dir" --target help | grep -o '[A-Za-z0-9_]*_octave' | sort -u)
 [ -n "$targets" ] || { echo "no Octave module targets (is mkoctfile installed?)" >&2; exit 1; }
