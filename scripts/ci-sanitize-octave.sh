@@ -52,18 +52,31 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1${ASAN_EXTRA
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LAGKIT_STRESS_CALLS=${LAGKIT_STRESS_CALLS:-150}
 
+# The slowest files first (the tracker's accuracy and its own tests, the
+# stress test), so that none of them runs alone at the end.
+slow_first=" test_track_accuracy test_lagkit_track test_stress test_framediff "
+ordered=()
+for name in $slow_first; do
+  [[ " ${tests[*]} " == *" $name "* ]] && ordered+=("$name")
+done
+for name in "${tests[@]}"; do
+  [[ $slow_first == *" $name "* ]] || ordered+=("$name")
+done
+tests=("${ordered[@]}")
+
 # One octave-cli per test file, as many at once as jobs; a file's output is
-# shown when it fails.
+# shown when it fails, its time when it ends.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export runtime logs
 export paths="addpath('$root/$dir/octave'); addpath('$root/tests/octave'); addpath('$root/toolbox'); addpath('$root/examples'); addpath('$root/tests/accuracy');"
 run_one() {
+  local start=$SECONDS
   if LD_PRELOAD="$runtime" octave-cli --norc --no-history --quiet \
        --eval "$paths exit (run_octave_test ('$1'))" >"$logs/$1.log" 2>&1; then
-    echo "passed: $1"
+    echo "passed: $1 ($((SECONDS - start)) s)"
   else
-    echo "FAILED: $1"
+    echo "FAILED: $1 ($((SECONDS - start)) s)"
     cat "$logs/$1.log"
     return 1
   fi
