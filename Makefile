@@ -34,7 +34,7 @@ INSTALL_SCRIPT = cmake "-DMEXDIR=$(MEXDIR)" "-DMDIR=$(MDIR)" "-DDOCDIR=$(DOCDIR)
 
 # Every target names a task, never a file.
 .PHONY: all build modules demo test test-slurm dist install install-built uninstall \
-  sanitize sanitize-octave clean-sanitize-octave fuzz fuzz-ci fuzz-seeds \
+  sanitize sanitize-octave fuzz fuzz-ci fuzz-seeds \
   bench bench-octave bench-track bench-corpus accuracy python platforms platforms-test clean
 
 all: build
@@ -138,18 +138,18 @@ sanitize:
 	JOBS=$(JOBS) scripts/ci-sanitize.sh build-asan
 
 # The Octave module files under the same sanitizers, in octave-cli with the
-# runtime preloaded: the module and tracker tests of tests/octave.
+# runtime preloaded: the module and tracker tests of tests/octave. The same
+# build folder as make sanitize: after it, nothing is built again.
 sanitize-octave:
-	JOBS=$(JOBS) scripts/ci-sanitize-octave.sh build-asan-octave
-clean-sanitize-octave:
-	rm -rf build-asan-octave
+	JOBS=$(JOBS) scripts/ci-sanitize-octave.sh build-asan
 
 # Each module's libFuzzer target for FUZZ_SECONDS (clang; build in build-fuzz).
 FUZZ_SECONDS ?= 60
 fuzz:
 	JOBS=$(JOBS) scripts/fuzz.sh --each $(FUZZ_SECONDS)
 
-# What CI runs: every fuzzer briefly, about FUZZ_TOTAL seconds in all.
+# What CI runs: every fuzzer briefly, FUZZ_TOTAL seconds shared among them,
+# JOBS fuzzers at once.
 FUZZ_TOTAL ?= 120
 fuzz-ci:
 	JOBS=$(JOBS) scripts/fuzz.sh --total $(FUZZ_TOTAL)

@@ -48,6 +48,35 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD6
   list(APPEND LAGKIT_FP_FLAGS -msse2 -mfpmath=sse)
 endif()
 
+# The frame's objects, each compiled once in a build and linked into every
+# file that needs it (sets <out> to the object library): kind sys is
+# sys.cpp, which includes no host header; sys_noavx2 and sys_nosimd the
+# same without the AVX2 paths or without any vector path; host and octave
+# are frame.cpp against the stand-in host's mex.h or Octave's.
+function(lagkit_frame_objects out kind)
+  set(target lagkit_frame_${kind})
+  if(NOT TARGET ${target})
+    if(kind MATCHES "^sys")
+      add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
+      if(kind STREQUAL "sys_noavx2")
+        target_compile_definitions(${target} PRIVATE LAGKIT_NO_AVX2)
+      elseif(kind STREQUAL "sys_nosimd")
+        target_compile_definitions(${target} PRIVATE LAGKIT_NO_SIMD)
+      endif()
+    else()
+      add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+      if(kind STREQUAL "host")
+        target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host)
+      else()
+        target_include_directories(${target} SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
+      endif()
+    endif()
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame)
+    target_compile_options(${target} PRIVATE ${LAGKIT_FP_FLAGS})
+  endif()
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
 # Makes the module file(s) of one module from modules/<name>.cpp and the frame:
 # <name><suffix> for the stand-in host (when LAGKIT_HOST_FILES is on), and
 # <name>.mex for Octave when Octave's headers were found, with the help text
@@ -65,11 +94,12 @@ function(lagkit_add_module name)
     if(NOT TARGET lagkit_engine OR NOT LAGKIT_OCTAVE_INCLUDE_DIRS)
       return()
     endif()
-    add_library(${name}_octave MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp)
+    lagkit_frame_objects(_frame octave)
+    add_library(${name}_octave MODULE ${src})
     target_include_directories(${name}_octave PRIVATE ${PROJECT_SOURCE_DIR}/frame)
     target_include_directories(${name}_octave SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
     target_compile_options(${name}_octave PRIVATE ${LAGKIT_FP_FLAGS})
-    target_link_libraries(${name}_octave PRIVATE lagkit_engine)
+    target_link_libraries(${name}_octave PRIVATE ${_frame} lagkit_engine)
     target_link_options(${name}_octave PRIVATE -Wl,--version-script=${LAGKIT_EXPORT_MAP} -Wl,--as-needed)
     set_target_properties(${name}_octave PROPERTIES
       PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
@@ -82,10 +112,12 @@ function(lagkit_add_module name)
   endif()
 
   if(LAGKIT_HOST_FILES)
-    add_library(${name}_mex MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
+    lagkit_frame_objects(_frame host)
+    lagkit_frame_objects(_sys sys)
+    add_library(${name}_mex MODULE ${src})
     target_include_directories(${name}_mex PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
     target_compile_options(${name}_mex PRIVATE ${LAGKIT_FP_FLAGS})
-    target_link_libraries(${name}_mex PRIVATE mx mex)
+    target_link_libraries(${name}_mex PRIVATE ${_frame} ${_sys} mx mex)
     if(name IN_LIST LAGKIT_CORE_MODULES)
       target_link_libraries(${name}_mex PRIVATE lagkit_core)
     endif()
@@ -120,10 +152,13 @@ function(lagkit_add_module name)
   endif()
 
   if(LAGKIT_OCTAVE_INCLUDE_DIRS)
-    add_library(${name}_octave MODULE ${src} ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
+    lagkit_frame_objects(_frame octave)
+    lagkit_frame_objects(_sys sys)
+    add_library(${name}_octave MODULE ${src})
     target_include_directories(${name}_octave PRIVATE ${PROJECT_SOURCE_DIR}/frame)
     target_include_directories(${name}_octave SYSTEM PRIVATE ${LAGKIT_OCTAVE_INCLUDE_DIRS})
     target_compile_options(${name}_octave PRIVATE ${LAGKIT_FP_FLAGS})
+    target_link_libraries(${name}_octave PRIVATE ${_frame} ${_sys})
     if(name IN_LIST LAGKIT_CORE_MODULES)
       target_link_libraries(${name}_octave PRIVATE lagkit_core)
     endif()
@@ -147,12 +182,13 @@ endfunction()
 function(lagkit_add_older_dll name)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/exports/${name}_dll.def
     CONTENT "LIBRARY \"${name}.dll\"\nEXPORTS\n  _mexFunction = mexFunction\n")
+  lagkit_frame_objects(_frame host)
+  lagkit_frame_objects(_sys sys)
   add_library(${name}_dll MODULE ${PROJECT_SOURCE_DIR}/modules/${name}.cpp
-    ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/older_dll.rc
-    ${CMAKE_BINARY_DIR}/exports/${name}_dll.def)
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/older_dll.rc ${CMAKE_BINARY_DIR}/exports/${name}_dll.def)
   target_include_directories(${name}_dll PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/host)
   target_compile_options(${name}_dll PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${LAGKIT_FP_FLAGS}>)
-  target_link_libraries(${name}_dll PRIVATE mx mex)
+  target_link_libraries(${name}_dll PRIVATE ${_frame} ${_sys} mx mex)
   set_target_properties(${name}_dll PROPERTIES
     PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${LAGKIT_MODULE_DIR})

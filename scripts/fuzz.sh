@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, in build-fuzz/) and runs them.
 #   scripts/fuzz.sh --each SECONDS    each fuzzer for SECONDS (make fuzz)
-#   scripts/fuzz.sh --total SECONDS   every fuzzer, SECONDS shared among them (CI)
+#   scripts/fuzz.sh --total SECONDS   every fuzzer, SECONDS shared among them,
+#                                     JOBS of them at once (CI)
 #   scripts/fuzz.sh --parallel SECONDS  every fuzzer for SECONDS, all at once,
 #                                     at low priority (long runs by hand)
 #   scripts/fuzz.sh --seeds           rewrites the seed corpus tests/fuzz/corpus/
@@ -58,17 +59,31 @@ run_one() {
 
 status=0
 nice=
+# Runs every fuzzer, at most $1 at once, each for $per seconds; prints their
+# summaries in the modules' order.
+run_all() {
+  local at_once=$1 m
+  rm -f "$dir"/logs/*.status
+  for m in "${modules[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+    { run_one "$m" > "$dir/logs/$m.summary"; echo $? > "$dir/logs/$m.status"; } &
+  done
+  wait
+  for m in "${modules[@]}"; do
+    cat "$dir/logs/$m.summary"
+    [ "$(cat "$dir/logs/$m.status" 2>/dev/null)" = 0 ] || status=1
+  done
+}
 if [ "$mode" = --parallel ]; then
   # At low priority on a busy machine one input can wait long for a core.
   nice="nice -n 10"
   timeout=${FUZZ_TIMEOUT:-300}
-  pids=()
-  for m in "${modules[@]}"; do run_one "$m" > "$dir/logs/$m.summary" & pids+=($!); done
-  for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || status=1
-    cat "$dir/logs/${modules[$i]}.summary"
-  done
-  exit $status
+  run_all "${#modules[@]}"
+elif [ "$mode" = --total ]; then
+  # Each fuzzer gets its share of SECONDS; with one per core at once the
+  # run takes SECONDS / JOBS.
+  run_all "$jobs"
+else
+  for m in "${modules[@]}"; do run_one "$m" || status=1; done
 fi
-for m in "${modules[@]}"; do run_one "$m" || status=1; done
 exit $status

@@ -3,18 +3,22 @@
 # findings (tests/fuzz/findings/<module>/) through it. 64-bit hosts with
 # POSIX only, like the fuzzers.
 if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  # The replay's main and the frame, compiled once for every module.
+  add_library(fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_compile_options(fuzz_replay_main PRIVATE ${LAGKIT_FP_FLAGS})
+  lagkit_frame_objects(_frame host)
+  lagkit_frame_objects(_sys sys)
   foreach(m IN LISTS LAGKIT_BUILT_MODULES)
     if(m STREQUAL "lagkit_track")
       continue()  # a tracker, not a kernel with a model in the driver
     endif()
-    add_executable(fuzz_replay_${m} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp
-      ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_module.cpp
-      ${PROJECT_SOURCE_DIR}/modules/${m}.cpp ${PROJECT_SOURCE_DIR}/frame/frame.cpp ${PROJECT_SOURCE_DIR}/frame/sys.cpp)
+    add_executable(fuzz_replay_${m} ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_module.cpp
+      ${PROJECT_SOURCE_DIR}/modules/${m}.cpp)
     target_include_directories(fuzz_replay_${m} PRIVATE ${PROJECT_SOURCE_DIR}/frame
       ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/tests)
     target_compile_options(fuzz_replay_${m} PRIVATE ${LAGKIT_FP_FLAGS})
     target_compile_definitions(fuzz_replay_${m} PRIVATE LAGKIT_FUZZ_MODULE="${m}")
-    target_link_libraries(fuzz_replay_${m} PRIVATE mx mex)
+    target_link_libraries(fuzz_replay_${m} PRIVATE fuzz_replay_main ${_frame} ${_sys} mx mex)
     if(m IN_LIST LAGKIT_CORE_MODULES)
       target_link_libraries(fuzz_replay_${m} PRIVATE lagkit_core)
     endif()
