@@ -46,7 +46,8 @@ static void fill_blocks(const lk_geometry* g, double ctr, int32_t lo, int32_t hi
    falls in steps as the lag grows: runs of lags share it, and their sums
    run side by side (each sum still taken block by block in order). */
 static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0,
-                                          const double* db, const double* pb, lk_work* w, double* e, double* es)
+                                          const double* db, const double* pb, lk_work* w, double* e, double* es,
+                                          double* sp)
 {
     const int32_t ncl = g->ncl, na = ncl - 1;
     int64_t* fb = w->fb.data();
@@ -94,9 +95,10 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
             aj[k - 1] = psum[k] == 0 ? 1.0 : r;
             low = aj[k - 1] < low ? aj[k - 1] : low;
         }
-        // The short window only where the whole window has no clear dip.
+        // The short window's candidates only where the whole window has no
+        // clear dip; where it has one, the short window's lowest d/p tells
+        // whether the frame's centre is itself periodic (the level cue).
         w->useshort[jj] = !(low < lk_clear);
-        if (!w->useshort[jj]) continue;
         for (int32_t i = 0; i < ncl;) {
             int32_t i1 = i + 1;
             while (i1 < ncl && fb[i1] == fb[i]) i1++;
@@ -118,29 +120,32 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
             i = i1;
         }
         double* __restrict sj = w->as.data() + static_cast<ptrdiff_t>(na) * jj;
+        double slow = HUGE_VAL;
         for (int32_t k = 1; k < ncl; k++) {
             const double r = dsum[k] / psum[k];
             sj[k - 1] = psum[k] == 0 ? 1.0 : r;
+            slow = sj[k - 1] < slow ? sj[k - 1] : slow;
         }
+        sp[jj] = w->useshort[jj] ? 1.0 : slow;
     }
 }
 
 static void window_sums_plain(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0, const double* db,
-                              const double* pb, lk_work* w, double* e, double* es)
+                              const double* pb, lk_work* w, double* e, double* es, double* sp)
 {
-    window_sums(g, j0, nfc, b0, db, pb, w, e, es);
+    window_sums(g, j0, nfc, b0, db, pb, w, e, es, sp);
 }
 
 #ifdef LAGKIT_X86_AVX2
 LAGKIT_AVX2 static void window_sums_avx2(const lk_geometry* g, int64_t j0, int64_t nfc, int64_t b0, const double* db,
-                                         const double* pb, lk_work* w, double* e, double* es)
+                                         const double* pb, lk_work* w, double* e, double* es, double* sp)
 {
-    window_sums(g, j0, nfc, b0, db, pb, w, e, es);
+    window_sums(g, j0, nfc, b0, db, pb, w, e, es, sp);
 }
 #endif
 
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
-               double* es, unsigned char* bad)
+               double* es, double* sp, unsigned char* bad)
 {
     const int64_t nfc = j1 - j0;
     const int32_t ncl = g->ncl, q = g->q;
@@ -196,10 +201,10 @@ void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j
     w->d.resize(static_cast<size_t>(ncl));
     w->p.resize(static_cast<size_t>(ncl));
 #ifdef LAGKIT_X86_AVX2
-    if (have_avx2()) window_sums_avx2(g, j0, nfc, b0, db, pb, w, e, es);
+    if (have_avx2()) window_sums_avx2(g, j0, nfc, b0, db, pb, w, e, es, sp);
     else
 #endif
-        window_sums_plain(g, j0, nfc, b0, db, pb, w, e, es);
+        window_sums_plain(g, j0, nfc, b0, db, pb, w, e, es, sp);
     lk_mark_bad(ch, g->c0, g->hop, g->R, j0, j1, bad, &w->pos);
     w->xcp = xc;
     w->xm0 = m0;

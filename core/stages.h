@@ -31,6 +31,7 @@ static const double lk_lfloor = 12;     /* dB below the loud parts where level s
 static const double lk_lslope = 0.05;   /* unvoiced strength added per dB below that */
 static const double lk_cfloor = 6;      /* dB below the loudest short window nearby where that starts to count */
 static const double lk_cslope = 0.05;   /* unvoiced strength added per dB below that */
+static const double lk_cper = 0.3;      /* short-window d/p below which a centre counts as periodic */
 static const double lk_context = 0.08;  /* s either side of a frame that count as nearby */
 static const double lk_loud = 0.95;     /* quantile of frame levels taken as the loud parts */
 static const double lk_rate = 6000;     /* lowest rate of the coarse pass, Hz */
@@ -164,10 +165,11 @@ struct lk_work {
 /* coarse.cpp: the coarse pass over frames j0 .. j1-1: for each frame its
    d/p at lags clo .. chi (a, (chi - clo + 1) per frame), the same over the
    short window (as) where the whole window has no clear dip (useshort),
-   its level e, the short window's level es, and whether it reaches a
-   non-finite sample. */
+   its level e, the short window's level es, the short window's lowest d/p
+   sp where the whole window has a clear dip (1 elsewhere), and whether it
+   reaches a non-finite sample. */
 void lk_coarse(const lk_geometry* g, const lk_channel* ch, int64_t j0, int64_t j1, lk_work* w, double* e,
-               double* es, unsigned char* bad);
+               double* es, double* sp, unsigned char* bad);
 
 /* dips.cpp: the candidates of frames j0 .. j1-1 from their coarse d/p in
    w->a: strengths v and log-periods ll (lk_ncand per frame; -Inf and 0
@@ -209,10 +211,11 @@ void lk_path_free(const double* v, const double* ll, const double* u, int32_t k,
 
 /* voicing.cpp: the unvoiced strengths u from the frame levels e (frames
    marked bad left out of the reference level) and the levels es of the
-   frames' centres (against the loudest within K frames); the voicing probability pv
+   frames' centres (against the loudest within K frames, or against the
+   frame's own window where sp shows the centre periodic); the voicing probability pv
    from the path's margins m and states b. */
-void lk_unvoiced_strength(const double* e, const double* es, const unsigned char* bad, int64_t nf, int64_t K,
-                          double* u, std::vector<double>* tmp);
+void lk_unvoiced_strength(const double* e, const double* es, const double* sp, const unsigned char* bad, int64_t nf,
+                          int64_t K, double* u, std::vector<double>* tmp);
 void lk_voicing(const double* m, const double* b, int64_t nf, double* pv);
 
 /* fine.cpp: the fine pass over the frames j0 .. j1-1 with a chosen coarse

@@ -40,7 +40,7 @@ struct channel_job {
     int64_t nf;
     work_pool* pool;
     std::atomic<int> failed;
-    double *v, *ll, *e, *es;
+    double *v, *ll, *e, *es, *sp;
     unsigned char* bad;
     const double* lagc;
     double *lagf, *ap;
@@ -54,7 +54,7 @@ static void coarse_chunks(void* ctx, int64_t c0, int64_t c1)
     try {
         for (int64_t c = c0; c < c1; c++) {
             const int64_t j0 = c * lk_chunk, j1 = j0 + lk_chunk < job->nf ? j0 + lk_chunk : job->nf;
-            lk_coarse(job->g, job->ch, j0, j1, w, job->e + j0, job->es + j0, job->bad + j0);
+            lk_coarse(job->g, job->ch, j0, j1, w, job->e + j0, job->es + j0, job->sp + j0, job->bad + j0);
             double* v = job->v + lk_ncand * j0;
             lk_dips(job->g, j1 - j0, w, v, job->ll + lk_ncand * j0);
             lk_harmonic_weigh(job->g, j0, j1 - j0, w->xcp, w->xm0, w->xnc, w, v, job->ll + lk_ncand * j0);
@@ -90,7 +90,7 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
 {
     const size_t n = static_cast<size_t>(nf);
     // Every element of these is written before it is read: grown unset.
-    lk_buf v(n * lk_ncand), ll(n * lk_ncand), e(n), es(n), u(n), b(n), m(n), lagc(n);
+    lk_buf v(n * lk_ncand), ll(n * lk_ncand), e(n), es(n), sp(n), u(n), b(n), m(n), lagc(n);
     std::vector<double> tmp;
     std::vector<unsigned char> bad(n);
     channel_job job;
@@ -103,13 +103,16 @@ static bool track_channel(const lk_geometry* g, const lk_channel* ch, int64_t nf
     job.ll = ll.data();
     job.e = e.data();
     job.es = es.data();
+    job.sp = sp.data();
+    job.sp = sp.data();
     job.bad = bad.data();
     share_work((nf + lk_chunk - 1) / lk_chunk, 1, threads, coarse_chunks, &job);
     if (job.failed) return false;
 
     // Level relative to the loud parts and to the frames nearby, pushing
     // quiet frames to unvoiced; then the path over all frames.
-    lk_unvoiced_strength(e.data(), es.data(), bad.data(), nf, static_cast<int64_t>(round(lk_context * g->fs / g->hop)),
+    lk_unvoiced_strength(e.data(), es.data(), sp.data(), bad.data(), nf,
+                         static_cast<int64_t>(round(lk_context * g->fs / g->hop)),
                          u.data(), &tmp);
     {
         lk_buf a(n * (lk_ncand + 1));

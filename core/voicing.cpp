@@ -1,5 +1,6 @@
 // Level and voicing: frames far below the recording's loud parts, and
-// frames whose centre is well below the loudest centre nearby, lean to
+// frames whose centre is well below the loudest centre nearby (or, where
+// the centre is periodic, below its own frame's window), lean to
 // unvoiced; the voicing probability is a calibrated function of how much
 // better the best voiced path through a frame scores than the best unvoiced
 // one.
@@ -10,8 +11,8 @@
 
 #include <algorithm>
 
-void lk_unvoiced_strength(const double* e, const double* es, const unsigned char* bad, int64_t nf, int64_t K,
-                          double* u, std::vector<double>* tmp)
+void lk_unvoiced_strength(const double* e, const double* es, const double* sp, const unsigned char* bad, int64_t nf,
+                          int64_t K, double* u, std::vector<double>* tmp)
 {
     // The reference: the level exceeded by 5 % of the frames (those that
     // reach non-finite samples, and silent ones, left out).
@@ -37,7 +38,11 @@ void lk_unvoiced_strength(const double* e, const double* es, const unsigned char
         double top = es[j];
         for (int64_t i = j - K < 0 ? 0 : j - K; i <= j + K && i < nf; i++)
             if (!bad[i]) top = lk_max(top, es[i]);
-        const double loc = 10 * log10(lk_max(es[j], DBL_MIN) / lk_max(top, DBL_MIN));
+        double loc = 10 * log10(lk_max(es[j], DBL_MIN) / lk_max(top, DBL_MIN));
+        // A centre that is periodic itself (a quiet voiced syllable next to
+        // a louder one) is measured against its own frame's window only: it
+        // leans unvoiced where the window's power lies outside the centre.
+        if (sp[j] < lk_cper) loc = lk_max(loc, 10 * log10(lk_max(es[j], DBL_MIN) / lk_max(e[j], DBL_MIN)));
         u[j] = lk_vthr + lk_lslope * lk_max(0, -rel - lk_lfloor) + lk_cslope * lk_max(0, -loc - lk_cfloor);
     }
 }
