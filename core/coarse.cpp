@@ -41,6 +41,34 @@ static void fill_blocks(const lk_geometry* g, double ctr, int32_t lo, int32_t hi
     fill_blocks(g, ctr, mid, hi, fb);
 }
 
+/* dsum, psum at every coarse lag: the sums of nb blocks of db, pb from each
+   lag's first block fb (counted from block b0). Runs of lags that share their
+   first block are summed side by side, each sum block by block in order. */
+static LAGKIT_INLINE_ANY void block_sums(int32_t ncl, const int64_t* fb, const double* db, const double* pb,
+                                         int64_t b0, int64_t nb, double* __restrict dsum, double* __restrict psum)
+{
+    for (int32_t i = 0; i < ncl;) {
+        int32_t i1 = i + 1;
+        while (i1 < ncl && fb[i1] == fb[i]) i1++;
+        const ptrdiff_t off = static_cast<ptrdiff_t>(fb[i] - b0) * ncl;
+        const double* __restrict dp = db + off;
+        const double* __restrict pp = pb + off;
+        for (int32_t k = i; k < i1; k++) {
+            dsum[k] = dp[k];
+            psum[k] = pp[k];
+        }
+        for (int64_t t = 1; t < nb; t++) {
+            const double* __restrict dt = dp + t * ncl;
+            const double* __restrict pt = pp + t * ncl;
+            for (int32_t k = i; k < i1; k++) {
+                dsum[k] = dsum[k] + dt[k];
+                psum[k] = psum[k] + pt[k];
+            }
+        }
+        i = i1;
+    }
+}
+
 /* d/p of frames j0 .. j0+nfc-1 at every coarse lag (into w->a) and their
    levels e, from the block sums db, pb of blocks b0 on. The first block
    falls in steps as the lag grows: runs of lags share it, and their sums
@@ -60,26 +88,7 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
         fb[0] = first_block(g, ctr, coarse_lag(g, 0));
         fb[ncl - 1] = first_block(g, ctr, coarse_lag(g, ncl - 1));
         fill_blocks(g, ctr, 0, ncl - 1, fb);
-        for (int32_t i = 0; i < ncl;) {
-            int32_t i1 = i + 1;
-            while (i1 < ncl && fb[i1] == fb[i]) i1++;
-            const ptrdiff_t off = static_cast<ptrdiff_t>(fb[i] - b0) * ncl;
-            const double* __restrict dp = db + off;
-            const double* __restrict pp = pb + off;
-            for (int32_t k = i; k < i1; k++) {
-                dsum[k] = dp[k];
-                psum[k] = pp[k];
-            }
-            for (int64_t t = 1; t < g->nbc; t++) {
-                const double* __restrict dt = dp + t * ncl;
-                const double* __restrict pt = pp + t * ncl;
-                for (int32_t k = i; k < i1; k++) {
-                    dsum[k] = dsum[k] + dt[k];
-                    psum[k] = psum[k] + pt[k];
-                }
-            }
-            i = i1;
-        }
+        block_sums(ncl, fb, db, pb, b0, g->nbc, dsum, psum);
         e[jj] = psum[0] / (2 * g->cwin);
         {
             // The level of the short window alone (lag 0).
@@ -99,26 +108,7 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
         // clear dip; where it has one, the short window's lowest d/p tells
         // whether the frame's centre is itself periodic (the level cue).
         w->useshort[jj] = !(low < lk_clear);
-        for (int32_t i = 0; i < ncl;) {
-            int32_t i1 = i + 1;
-            while (i1 < ncl && fb[i1] == fb[i]) i1++;
-            const ptrdiff_t off = static_cast<ptrdiff_t>(fb[i] - b0 + s0) * ncl;
-            const double* __restrict dp = db + off;
-            const double* __restrict pp = pb + off;
-            for (int32_t k = i; k < i1; k++) {
-                dsum[k] = dp[k];
-                psum[k] = pp[k];
-            }
-            for (int64_t t = 1; t < g->nbs; t++) {
-                const double* __restrict dt = dp + t * ncl;
-                const double* __restrict pt = pp + t * ncl;
-                for (int32_t k = i; k < i1; k++) {
-                    dsum[k] = dsum[k] + dt[k];
-                    psum[k] = psum[k] + pt[k];
-                }
-            }
-            i = i1;
-        }
+        block_sums(ncl, fb, db, pb, b0 - s0, g->nbs, dsum, psum);
         double* __restrict sj = w->as.data() + static_cast<ptrdiff_t>(na) * jj;
         double slow = HUGE_VAL;
         for (int32_t k = 1; k < ncl; k++) {
