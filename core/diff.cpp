@@ -6,6 +6,7 @@
 #include "stages.h"
 
 #include "sys.h"
+#include "transpose_add.h"
 
 /* Every element is its own sum, started from 0 and taken in increasing k, so
    the paths below only change which elements are worked on side by side
@@ -109,21 +110,6 @@ LAGKIT_AVX2 static void run_avx2_nv(int nv, const double* xs, const double* xl, 
     case 3: run_avx2<3, POWER>(xs, xl, w, dj, pj); break;
     default: run_avx2<2, POWER>(xs, xl, w, dj, pj); break;
     }
-}
-
-/* acc + r[0] + r[1] + r[2] + r[3] taken the other way round: r[t] holds four
-   consecutive terms (k .. k+3) of lane t's sum, and each lane adds its own
-   four in increasing k. */
-LAGKIT_AVX2 static LAGKIT_INLINE __m256d add_transposed(__m256d acc, const __m256d* r)
-{
-    const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
-    const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
-    const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
-    const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
-    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x20));
-    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x20));
-    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x31));
-    return _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x31));
 }
 
 /* 4*NV elements of any frames and lags side by side, element e = 4q + t in

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "sys.h"
+#include "transpose_add.h"
 
 /* Each sum starts from 0 and takes k in increasing order, with the same
    operations on every path: (t*t)*wt[k] for d, (a*a + b*b)*wt[k] for p.
@@ -36,21 +37,6 @@ static void wdiff_plain(const double* x, const double* starts, int32_t nf, int32
 
 #include <immintrin.h>
 
-/* acc + r[0] + r[1] + r[2] + r[3] taken the other way round: r[t] holds four
-   consecutive terms (k .. k+3) of lane t's sum, and each lane adds its own
-   four in increasing k. */
-LAGKIT_AVX2 static LAGKIT_INLINE __m256d add_four(__m256d acc, const __m256d* r)
-{
-    const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
-    const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
-    const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
-    const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
-    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x20));
-    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x20));
-    acc = _mm256_add_pd(acc, _mm256_permute2f128_pd(t0, t2, 0x31));
-    return _mm256_add_pd(acc, _mm256_permute2f128_pd(t1, t3, 0x31));
-}
-
 /* 4*NV sums of d (and with POWER of p) side by side, sum 4q + t in lane t
    of vector q: window a[e], lagged window b[e], results to *od[e] (and
    *op[e]). Four terms of a sum at a time from plain loads, transposed into
@@ -75,8 +61,8 @@ LAGKIT_AVX2 static void group_avx2(const double* const* a, const double* const* 
                 rd[t] = _mm256_mul_pd(_mm256_mul_pd(e, e), vw);
                 if (POWER) rp[t] = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(va, va), _mm256_mul_pd(vb, vb)), vw);
             }
-            ad[q] = add_four(ad[q], rd);
-            if (POWER) ap[q] = add_four(ap[q], rp);
+            ad[q] = add_transposed(ad[q], rd);
+            if (POWER) ap[q] = add_transposed(ap[q], rp);
         }
     }
     for (; k < w; k++) {
