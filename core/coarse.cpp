@@ -69,6 +69,18 @@ static LAGKIT_INLINE_ANY void block_sums(int32_t ncl, const int64_t* fb, const d
     }
 }
 
+/* d/p at lags 1 .. ncl-1 into r (1 where the power is 0); the lowest. */
+static LAGKIT_INLINE_ANY double ratios(int32_t ncl, const double* dsum, const double* psum, double* __restrict r)
+{
+    double low = HUGE_VAL;
+    for (int32_t k = 1; k < ncl; k++) {
+        const double q = dsum[k] / psum[k];
+        r[k - 1] = psum[k] == 0 ? 1.0 : q;
+        low = r[k - 1] < low ? r[k - 1] : low;
+    }
+    return low;
+}
+
 /* d/p of frames j0 .. j0+nfc-1 at every coarse lag (into w->a) and their
    levels e, from the block sums db, pb of blocks b0 on. The first block
    falls in steps as the lag grows: runs of lags share it, and their sums
@@ -90,32 +102,15 @@ static LAGKIT_INLINE_ANY void window_sums(const lk_geometry* g, int64_t j0, int6
         fill_blocks(g, ctr, 0, ncl - 1, fb);
         block_sums(ncl, fb, db, pb, b0, g->nbc, dsum, psum);
         e[jj] = psum[0] / (2 * g->cwin);
-        {
-            // The level of the short window alone (lag 0).
-            const double* pt = pb + static_cast<ptrdiff_t>(fb[0] - b0 + s0) * ncl;
-            double ps = pt[0];
-            for (int64_t t = 1; t < g->nbs; t++) ps = ps + pt[t * ncl];
-            es[jj] = ps / (2 * g->nbs * g->bc);
-        }
-        double* __restrict aj = w->a.data() + static_cast<ptrdiff_t>(na) * jj;
-        double low = HUGE_VAL;
-        for (int32_t k = 1; k < ncl; k++) {
-            const double r = dsum[k] / psum[k];
-            aj[k - 1] = psum[k] == 0 ? 1.0 : r;
-            low = aj[k - 1] < low ? aj[k - 1] : low;
-        }
+        const double low = ratios(ncl, dsum, psum, w->a.data() + static_cast<ptrdiff_t>(na) * jj);
         // The short window's candidates only where the whole window has no
         // clear dip; where it has one, the short window's lowest d/p tells
         // whether the frame's centre is itself periodic (the level cue).
         w->useshort[jj] = !(low < lk_clear);
         block_sums(ncl, fb, db, pb, b0 - s0, g->nbs, dsum, psum);
-        double* __restrict sj = w->as.data() + static_cast<ptrdiff_t>(na) * jj;
-        double slow = HUGE_VAL;
-        for (int32_t k = 1; k < ncl; k++) {
-            const double r = dsum[k] / psum[k];
-            sj[k - 1] = psum[k] == 0 ? 1.0 : r;
-            slow = sj[k - 1] < slow ? sj[k - 1] : slow;
-        }
+        // Its level alone is the sum at lag 0.
+        es[jj] = psum[0] / (2 * g->nbs * g->bc);
+        const double slow = ratios(ncl, dsum, psum, w->as.data() + static_cast<ptrdiff_t>(na) * jj);
         sp[jj] = w->useshort[jj] ? 1.0 : slow;
     }
 }
